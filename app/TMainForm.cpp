@@ -1,0 +1,261 @@
+#include "app/TMainForm.h"
+
+#include "ui_TMainForm.h"
+
+#include "app/Appearance.h"
+#include "app/ToolbarIcons.h"
+#include "data/Tdmfm.h"
+#include "data/mylib.h"
+#include "ledger/EntryPanel.h"
+#include "platform/BuildConfigAccess.h"
+#include "platform/Guard.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "users/Tloginfm.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace vadev {
+
+namespace {
+TMainForm *current = nullptr;
+}
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainForm>())
+{
+    m_ui->setupUi(this);
+    current = this;
+    setWindowTitle(QStringLiteral("Zenlo财务软件 V3.3.1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    m_entryPanel = new EntryPanel(m_ui->centralWidget);
+    m_entryPanel->move(272, 208);
+    m_entryPanel->hide();
+    buildToolbar();
+    buildStatusBar();
+    const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");
+    m_ui->DBGrid1->setToolTip(gridHint);
+    m_ui->DBGrid1->setStatusTip(gridHint);
+    m_ui->summaryFilterLabel->setBuddy(m_ui->summaryFilterEdit);
+    m_ui->unitFilterLabel->setBuddy(m_ui->unitFilterEdit);
+    m_ui->summaryFilterEdit->setAccessibleName(m_ui->summaryFilterLabel->text());
+    m_ui->unitFilterEdit->setAccessibleName(m_ui->unitFilterLabel->text());
+    m_ui->fromDateEdit->setAccessibleName(QStringLiteral("起始日期"));
+    m_ui->toDateEdit->setAccessibleName(QStringLiteral("截止日期"));
+    resize(clientWidth, clientHeight);
+    fixFrameSize(true);
+    layoutRegions();
+}
+
+TMainForm::~TMainForm()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+TMainForm *TMainForm::instance()
+{
+    return current;
+}
+
+void TMainForm::buildToolbar()
+{
+    const struct {
+        QToolButton *button;
+        ToolbarPicture picture;
+    } buttons[] = {{m_ui->newLineButton, ToolbarPicture::NewLine},   {m_ui->deleteLineButton, ToolbarPicture::DeleteLine},
+                   {m_ui->ToolButton22, ToolbarPicture::Print},      {m_ui->backupButton, ToolbarPicture::Backup},
+                   {m_ui->settingsButton, ToolbarPicture::Settings}, {m_ui->supportButton, ToolbarPicture::Support}};
+    for (const auto &b : buttons) {
+        b.button->setIcon(toolbarIcon(b.picture));
+        b.button->setFixedSize(55, 51);
+        b.button->setStatusTip(b.button->text());
+        b.button->setToolTip(b.button->text());
+        b.button->setAccessibleName(b.button->text());
+    }
+}
+
+void TMainForm::buildStatusBar()
+{
+    const struct {
+        int width;
+        Qt::Alignment alignment;
+        QString text;
+        const char *name;
+    } panels[] = {{250, Qt::AlignLeft | Qt::AlignVCenter, QString(), "hintPanel"},
+                  {100, Qt::AlignCenter, QStringLiteral("操作员："), "operatorPanel"},
+                  {120, Qt::AlignCenter, QStringLiteral("今天："), "todayPanel"},
+                  {300, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(vendorUrl()), "vendorPanel"}};
+    for (int i = 0; i < 4; ++i) {
+        auto *label = new QLabel(panels[i].text, m_ui->StatusBar1);
+        label->setObjectName(QString::fromLatin1(panels[i].name));
+        label->setFixedWidth(panels[i].width);
+        label->setAlignment(panels[i].alignment);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        m_ui->StatusBar1->addWidget(label);
+        m_panels[i] = label;
+    }
+    m_ui->StatusBar1->setSizeGripEnabled(false);
+}
+
+void TMainForm::setBaseQuery(const QString &sql, const QVariantList &params)
+{
+    m_baseQuery = sql;
+    m_baseQueryParams = params;
+}
+
+void TMainForm::setOperatorName(const QString &name)
+{
+    operatorPanel().setText(name);
+}
+
+void TMainForm::refresh()
+{
+    m_ui->refreshButton->click();
+}
+
+void TMainForm::layoutRegions()
+{
+    QWidget *central = m_ui->centralWidget;
+    const int gridHeight = std::max(0, frameGeometry().height() - gridHeightAllowance);
+    m_ui->DBGrid1->setGeometry(0, 0, central->width(), gridHeight);
+    m_ui->bottomPanel->setGeometry(0, gridHeight, central->width(), std::max(0, central->height() - gridHeight));
+}
+
+void TMainForm::fixFrameSize(bool fixed)
+{
+    // A fixed border: the edges cannot be dragged, but the window can still be maximised.
+    if (fixed) {
+        setMinimumSize(clientWidth, clientHeight + m_ui->StatusBar1->sizeHint().height() - 22);
+        setMaximumSize(minimumSize());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        onActivated();
+        break;
+    case QEvent::StatusTip:
+        // Hints go to the first panel at once instead of covering the whole status bar.
+        hintPanel().setText(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        onFirstShow();
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutRegions();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        fixFrameSize(!maximised);
+        if (maximised)
+            QTimer::singleShot(0, this, [this] {
+                if (isMaximized())
+                    setGeometry(screen()->availableGeometry());
+                layoutRegions();
+            });
+        else
+            QTimer::singleShot(0, this, &TMainForm::layoutRegions);
+    }
+}
+
+void TMainForm::onFirstShow()
+{
+    guarded(this, [this] {
+        // 1. The ledger table, through which new lines are appended.
+        if (Tdmfm *dm = Tdmfm::instance())
+            dm->ADOTable5().open();
+    });
+    // 2. - 4.
+    m_entryPanel->hide();
+    useInstantHints();
+    const QDate today = services().clock->today();
+    for (QDateEdit *box : {m_ui->fromDateEdit, m_ui->toDateEdit, m_entryPanel->findChild<QDateEdit *>(
+                                                                      QStringLiteral("dateBox"))})
+        if (box)
+            box->setDate(today);
+    // 5. - 7.
+    restoreStoredSkin();
+    useProgramDateFormat();
+    todayPanel().setText(QStringLiteral("今天：") + dateText(today));
+    Q_EMIT firstShown();
+}
+
+void TMainForm::onActivated()
+{
+    startUpgradeCheck();
+    Q_EMIT activated();
+    if (m_signInId == 0 && !m_signInPending && !m_closing && m_login) {
+        m_signInPending = true;
+        // Shown after the activation has been delivered, so the modal loop does not run inside it.
+        QTimer::singleShot(0, this, &TMainForm::askForSignIn);
+    }
+}
+
+void TMainForm::startUpgradeCheck()
+{
+    // The upgrade client hooks in here; until then an activation checks nothing.
+}
+
+void TMainForm::askForSignIn()
+{
+    m_signInPending = false;
+    if (m_signInId != 0 || m_closing || !m_login || m_login->isVisible())
+        return;
+    m_login->showModalFor(*this);
+}
+
+void TMainForm::writeSignOutTime()
+{
+    if (m_signInId == 0)
+        return;
+    Tdmfm *dm = Tdmfm::instance();
+    guarded(this, [&] {
+        if (!dm)
+            return;
+        if (!dm->connected())
+            dm->reconnect();
+        ExecQuery(dm->ADOQuery1(), QStringLiteral("update rz set jtime=? where id=?"),
+                  {dateTimeText(services().clock->now()), m_signInId});
+    });
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    writeSignOutTime();
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace vadev

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVariantList>
+
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class TMainForm;
+}
+
+namespace vadev {
+
+class EntryPanel;
+class Tloginfm;
+
+// The ledger window: the frame that holds the grid, the entry panel, the quick query, the toolbar and
+// the status bar; the sign-in gate on activation; the sign-out time on close.
+class TMainForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int clientWidth = 938;
+    static constexpr int clientHeight = 629;
+    static constexpr int gridHeightAllowance = 162;
+
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    static TMainForm *instance();
+    Ui::TMainForm &ui() { return *m_ui; }
+    EntryPanel &entryPanel() { return *m_entryPanel; }
+
+    // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
+    int signInId() const { return m_signInId; }
+    void setSignInId(int id) { m_signInId = id; }
+
+    // The statement the refresh runs.
+    const QString &baseQuery() const { return m_baseQuery; }
+    const QVariantList &baseQueryParams() const { return m_baseQueryParams; }
+    void setBaseQuery(const QString &sql, const QVariantList &params = {});
+    static QString allLinesQuery() { return QStringLiteral("select * from data order by day1"); }
+
+    void setOperatorName(const QString &name);
+    QLabel &hintPanel() { return *m_panels[0]; }
+    QLabel &operatorPanel() { return *m_panels[1]; }
+    QLabel &todayPanel() { return *m_panels[2]; }
+    QLabel &vendorPanel() { return *m_panels[3]; }
+
+    // Every Part brings the ledger up to date through a click on "全部记录".
+    void refresh();
+    void setLoginWindow(Tloginfm *login) { m_login = login; }
+
+    // The grid's height follows the window: outer height minus 162 pixels.
+    void layoutRegions();
+
+Q_SIGNALS:
+    void firstShown();
+    void activated();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildStatusBar();
+    void buildToolbar();
+    void onFirstShow();
+    void onActivated();
+    void startUpgradeCheck();
+    void askForSignIn();
+    void writeSignOutTime();
+    void fixFrameSize(bool fixed);
+
+    std::unique_ptr<Ui::TMainForm> m_ui;
+    EntryPanel *m_entryPanel = nullptr;
+    QLabel *m_panels[4] = {};
+    QPointer<Tloginfm> m_login;
+    int m_signInId = 0;
+    QString m_baseQuery = allLinesQuery();
+    QVariantList m_baseQueryParams;
+    bool m_shownOnce = false;
+    bool m_signInPending = false;
+    bool m_closing = false;
+};
+
+} // namespace vadev

@@ -1,0 +1,206 @@
+#include "data/Connection.h"
+
+#include "data/DbError.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFileInfo>
+
+namespace vadev {
+
+QByteArray databaseKey()
+{
+    const QByteArray fromEnvironment = qgetenv("VADEV_DB_KEY");
+    return fromEnvironment.isEmpty() ? QByteArrayLiteral("jetpwd.key") : fromEnvironment;
+}
+
+namespace {
+[[noreturn]] void fail(sqlite3 *db, const QString &context = {})
+{
+    QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
+    throw DbError(text);
+}
+} // namespace
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path, const QByteArray &key)
+{
+    // sqlite3_open_v2 without SQLITE_OPEN_CREATE still accepts a missing file on some builds when the
+    // path is a URI; say it plainly instead.
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("数据库文件“%1”不存在: unable to open database file").arg(path));
+    openWith(path, key, SQLITE_OPEN_READWRITE);
+}
+
+void Connection::create(const QString &path, const QByteArray &key)
+{
+    openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void Connection::openWith(const QString &path, const QByteArray &key, int flags)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const QByteArray nativePath = path.toUtf8();
+    if (sqlite3_open_v2(nativePath.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(text);
+    }
+    try {
+        if (sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
+            fail(db);
+        sqlite3_busy_timeout(db, 2000);
+        auto run = [db](const char *sql) {
+            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail(db);
+        };
+        run("PRAGMA cipher_page_size=4096");
+        run("PRAGMA cache_size=-65536");
+        run("PRAGMA temp_store=MEMORY");
+        // A wrong key or a file that is no database only shows on the first read.
+        run("SELECT count(*) FROM sqlite_master");
+        run("PRAGMA journal_mode=DELETE");
+        run("PRAGMA synchronous=FULL");
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    m_db = db;
+    m_path = path;
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::exec(const QString &sql, const QVariantList &params)
+{
+    Statement statement(*this, sql, params);
+    while (statement.step()) {
+    }
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+Statement::Statement(const Connection &connection, const QString &sql, const QVariantList &params)
+    : m_connection(connection)
+{
+    if (!connection.isOpen())
+        throw DbError(QStringLiteral("Connection is closed"));
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(connection.handle(), text.constData(), static_cast<int>(text.size()), &m_stmt,
+                           nullptr) != SQLITE_OK)
+        fail(connection.handle());
+    if (sqlite3_bind_parameter_count(m_stmt) != params.size()) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(QStringLiteral("Wrong number of parameters for: %1").arg(sql));
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &value = params.at(i);
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, i + 1);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_stmt, i + 1, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, i + 1, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob(m_stmt, i + 1, bytes.constData(), static_cast<int>(bytes.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray utf8 = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            fail(connection.handle());
+        }
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(m_connection.handle());
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString Statement::declaredType(int column) const
+{
+    const char *type = sqlite3_column_decltype(m_stmt, column);
+    return type ? QString::fromLatin1(type).toUpper() : QString();
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column)),
+                                          sqlite3_column_bytes(m_stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return {};
+    }
+}
+
+} // namespace vadev

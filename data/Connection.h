@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vadev {
+
+// The key of data.mdb: VADEV_DB_KEY in the environment, else the delivered default.
+QByteArray databaseKey();
+
+// One open SQLCipher database. Opening never creates a file; a wrong key, a missing, locked or
+// corrupt file fails with the engine's text before anything is written.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open(const QString &path, const QByteArray &key);
+    // Makes a new, empty database file (vadev-initdb and the tests only).
+    void create(const QString &path, const QByteArray &key);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString &path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs a statement that returns no rows; every user text is a bound parameter.
+    void exec(const QString &sql, const QVariantList &params = {});
+    qint64 lastInsertId() const;
+    int changes() const;
+
+private:
+    void openWith(const QString &path, const QByteArray &key, int flags);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// A prepared statement with its parameters bound; finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(const Connection &connection, const QString &sql, const QVariantList &params = {});
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool step(); // true while a row is available
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString declaredType(int column) const;
+    QVariant value(int column) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    const Connection &m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace vadev

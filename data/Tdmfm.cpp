@@ -1,0 +1,52 @@
+#include "data/Tdmfm.h"
+
+#include <QDir>
+
+namespace vadev {
+
+namespace {
+Tdmfm *current = nullptr;
+}
+
+Tdmfm::Tdmfm(QString databasePath, QObject *parent)
+    : QObject(parent), m_path(std::move(databasePath)),
+      m_query(m_connection, QStringLiteral("ADOQuery1"), this),
+      m_ledger(m_connection, QStringLiteral("ADOQuery15"), this),
+      m_table(m_connection, QStringLiteral("ADOTable5"), QStringLiteral("data"), QStringLiteral("id"), this)
+{
+    setObjectName(QStringLiteral("dmfm"));
+    m_query.setSql(QStringLiteral("select * from data"));
+    m_ledger.setSql(QStringLiteral("select * from data"));
+    m_ledger.setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
+    m_connection.open(m_path, databaseKey());
+    current = this;
+}
+
+Tdmfm::~Tdmfm()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+Tdmfm *Tdmfm::instance()
+{
+    return current;
+}
+
+void Tdmfm::disconnect()
+{
+    m_query.close();
+    m_ledger.close();
+    m_table.close();
+    m_connection.close();
+    Q_EMIT connectionChanged(false);
+}
+
+void Tdmfm::reconnect()
+{
+    if (!m_connection.isOpen())
+        m_connection.open(m_path, databaseKey());
+    Q_EMIT connectionChanged(true);
+}
+
+} // namespace vadev

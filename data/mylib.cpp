@@ -1,0 +1,85 @@
+#include "data/mylib.h"
+
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+namespace vadev {
+
+namespace {
+bool refuseWhenEmpty(QWidget *box, const QString &text, const QString &message)
+{
+    if (!trimmed(text).isEmpty())
+        return true;
+    showWarning(box, message);
+    box->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+// Only the program's own column and table names reach OpenGroupedQuery; refuse anything else
+// rather than joining it into a statement.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!plain.match(name).hasMatch())
+        throw DbError(QStringLiteral("Invalid column or table name: %1").arg(name));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+} // namespace
+
+bool CheckEditFilled(QLineEdit *edit, const QString &message)
+{
+    return refuseWhenEmpty(edit, edit->text(), message);
+}
+
+bool CheckComboFilled(QComboBox *combo, const QString &message)
+{
+    return refuseWhenEmpty(combo, combo->currentText(), message);
+}
+
+void OpenQuery(Dataset &query, const QString &sql, const QVariantList &params)
+{
+    query.close();
+    query.setSql(QString());
+    query.setSql(sql, params);
+    query.open();
+}
+
+void ExecQuery(Dataset &query, const QString &sql, const QVariantList &params)
+{
+    query.close();
+    query.setSql(QString());
+    query.setSql(sql, params);
+    query.execute();
+}
+
+void OpenGroupedQuery(Dataset &query, const QString &column, const QString &table)
+{
+    const QString c = identifier(column);
+    OpenQuery(query, QStringLiteral("select %1 from %2 group by %1 order by %1").arg(c, identifier(table)));
+}
+
+void FillComboFromColumn(Dataset &query, const QString &column, const QString &table, QComboBox *combo)
+{
+    combo->clear();
+    combo->setEditText(QString());
+    OpenGroupedQuery(query, column, table);
+    const int count = query.recordCount();
+    QStringList items;
+    items.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const QVariant &value = query.value(row, 0);
+        items << (value.isNull() ? QString() : value.toString());
+    }
+    combo->addItems(items);
+    query.last();
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+}
+
+} // namespace vadev

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFrame>
+#include <QPoint>
+
+#include <memory>
+
+namespace Ui {
+class EntryPanel;
+}
+
+namespace vadev {
+
+// The floating panel over the ledger grid through which lines are added and modified.
+// The left button on its background drags it within the main window.
+class EntryPanel final : public QFrame {
+    Q_OBJECT
+public:
+    explicit EntryPanel(QWidget *parent = nullptr);
+    ~EntryPanel() override;
+
+    Ui::EntryPanel &ui() { return *m_ui; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::EntryPanel> m_ui;
+    bool m_dragging = false;
+    QPoint m_grabOffset;
+};
+
+} // namespace vadev

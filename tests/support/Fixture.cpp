@@ -1,0 +1,55 @@
+#include "support/Fixture.h"
+
+#include "data/Connection.h"
+#include "data/Schema.h"
+
+#include <QDir>
+
+namespace vadev::test {
+
+Fixture::Fixture(bool withDatabase, bool openDataModule)
+{
+    saved = services();
+    services() = Services{dialogs, clock, settings, shell};
+    previousDirectory = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    if (withDatabase) {
+        createDatabase(path(QStringLiteral("data.mdb")), databaseKey());
+        if (openDataModule)
+            dataModule = std::make_unique<Tdmfm>(QStringLiteral("data.mdb"));
+    }
+}
+
+Fixture::~Fixture()
+{
+    dataModule.reset();
+    QDir::setCurrent(previousDirectory);
+    services() = saved;
+}
+
+QString Fixture::path(const QString &name) const
+{
+    return QDir(folder.path()).filePath(name);
+}
+
+qint64 Fixture::addLine(const QString &category, const QString &day, const QString &summary, const QString &unit,
+                        const QList<double> &amounts, const QString &flag)
+{
+    QVariantList values{category, day, summary, unit};
+    for (int i = 0; i < 6; ++i)
+        values << (i < amounts.size() ? amounts.at(i) : 0.0);
+    values << flag;
+    Connection &connection = dataModule->ADOConnection1();
+    connection.exec(QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",o) "
+                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+                    values);
+    return connection.lastInsertId();
+}
+
+QVariant Fixture::scalar(const QString &sql, const QVariantList &params)
+{
+    Statement statement(dataModule->ADOConnection1(), sql, params);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+} // namespace vadev::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/Scripted.h"
+
+#include "data/Tdmfm.h"
+#include "platform/Services.h"
+
+#include <QTemporaryDir>
+#include <QVariantList>
+
+#include <memory>
+
+namespace vadev::test {
+
+// A test's world: its own folder (made the working directory) with a fresh data.mdb made by the
+// same code as vadev-initdb, scripted dialogs and shell, a fixed clock and in-memory settings.
+// Construct one per test function; it puts the real services back when it goes.
+class Fixture {
+public:
+    explicit Fixture(bool withDatabase = true, bool openDataModule = true);
+    ~Fixture();
+
+    QString path(const QString &name) const;
+    Tdmfm &dm() { return *dataModule; }
+    // Adds one ledger line: category, date, summary, unit, the six amounts; returns its id.
+    qint64 addLine(const QString &category, const QString &day, const QString &summary, const QString &unit,
+                   const QList<double> &amounts, const QString &flag = QStringLiteral("1"));
+    // One value read straight from the file, for checking what was stored.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    QTemporaryDir folder;
+    QString previousDirectory;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();
+    std::shared_ptr<RecordingShell> shell = std::make_shared<RecordingShell>();
+    std::unique_ptr<Tdmfm> dataModule;
+
+private:
+    Services saved;
+};
+
+} // namespace vadev::test

@@ -1,0 +1,213 @@
+// The data store: opening data.mdb, the in-memory dataset, and the query routines.
+#include "support/Fixture.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/mylib.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vadev;
+using vadev::test::Fixture;
+
+class TestData : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openFailures_data();
+    void openFailures();
+    void datasetSortEditDelete();
+    void datasetClosedAndEmptyErrors();
+    void tableAppend();
+    void fillComboOrder();
+    void checkRoutinesRefuseBlanks();
+    void execQueryWithoutMatch();
+    void quoteIsOrdinaryText();
+};
+
+void TestData::openFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("not a database") << "text";
+    QTest::newRow("wrong key") << "key";
+    QTest::newRow("truncated") << "truncated";
+}
+
+void TestData::openFailures()
+{
+    QFETCH(QString, setup);
+    Fixture f(false);
+    const QString path = f.path(QStringLiteral("data.mdb"));
+    if (setup == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else if (setup == QLatin1String("key")) {
+        createDatabase(path, "another key");
+    } else if (setup == QLatin1String("truncated")) {
+        createDatabase(path, databaseKey());
+        QFile file(path);
+        QVERIFY(file.resize(1000));
+    }
+    const QByteArray before = QFile::exists(path) ? [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }()
+                                                  : QByteArray();
+    QVERIFY_THROWS_EXCEPTION(DbError, Tdmfm{QStringLiteral("data.mdb")});
+    // Nothing is created or written by a failed open.
+    if (setup == QLatin1String("missing")) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+}
+
+void TestData::datasetSortEditDelete()
+{
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-02"), QStringLiteral("b"), QStringLiteral("乙"), {5});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("a"), QStringLiteral("甲"), {0, 0, 0, 7});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-03"), QStringLiteral("c"), QString(), {1});
+    Dataset &view = f.dm().ADOQuery15();
+    OpenQuery(view, QStringLiteral("select * from data order by day1"));
+    QCOMPARE(view.recordCount(), 3);
+    QCOMPARE(view.recNo(), 0);
+    QCOMPARE(view.field(view.fieldIndex(QStringLiteral("1"))).type, FieldType::Float);
+
+    view.sort(QStringLiteral("1 DESC"));
+    QCOMPARE(view.value(0, view.fieldIndex(QStringLiteral("b"))).toString(), QStringLiteral("b"));
+    view.sort(QStringLiteral("day1"));
+    QCOMPARE(view.value(0, view.fieldIndex(QStringLiteral("b"))).toString(), QStringLiteral("a"));
+    view.sort(QStringLiteral("c DESC")); // a null sorts last when descending
+    QCOMPARE(view.value(2, view.fieldIndex(QStringLiteral("b"))).toString(), QStringLiteral("c"));
+
+    view.setRecNo(2);
+    view.post({{QStringLiteral("b"), QStringLiteral("changed")}, {QStringLiteral("1"), 2.5}});
+    QCOMPARE(view.fieldValue(QStringLiteral("b")).toString(), QStringLiteral("changed"));
+    QCOMPARE(f.scalar(QStringLiteral("select \"1\" from data where b='changed'")).toDouble(), 2.5);
+
+    view.first();
+    const QString removed = view.fieldValue(QStringLiteral("b")).toString();
+    view.deleteCurrent();
+    QCOMPARE(view.recordCount(), 2);
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from data where b=?"), {removed}).toInt(), 0);
+    view.sort(QString()); // back to the statement's order, without the deleted row
+    QCOMPARE(view.recordCount(), 2);
+}
+
+void TestData::datasetClosedAndEmptyErrors()
+{
+    Fixture f;
+    Dataset &view = f.dm().ADOQuery15();
+    try {
+        view.deleteCurrent();
+        QFAIL("no error on a closed dataset");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+    OpenQuery(view, QStringLiteral("select * from data"));
+    try {
+        view.deleteCurrent();
+        QFAIL("no error on an empty dataset");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Cannot perform this operation on an empty dataset"));
+    }
+    // A statement the engine rejects leaves the dataset closed.
+    QVERIFY_THROWS_EXCEPTION(DbError, OpenQuery(view, QStringLiteral("select * from nowhere")));
+    QVERIFY(!view.isOpen());
+}
+
+void TestData::tableAppend()
+{
+    Fixture f;
+    Table &table = f.dm().ADOTable5();
+    table.open();
+    const qint64 id = table.append({{QStringLiteral("a"), QStringLiteral("收入")},
+                                    {QStringLiteral("day1"), QStringLiteral("2010-09-16")},
+                                    {QStringLiteral("1"), 12.5},
+                                    {QStringLiteral("o"), QStringLiteral("1")}});
+    QVERIFY(id > 0);
+    QCOMPARE(f.scalar(QStringLiteral("select \"1\" from data where id=?"), {id}).toDouble(), 12.5);
+}
+
+void TestData::fillComboOrder()
+{
+    Fixture f;
+    for (const QVariant &b : {QVariant(QStringLiteral("b")), QVariant(QStringLiteral("a")),
+                              QVariant(QStringLiteral("a")), QVariant()})
+        f.dm().ADOConnection1().exec(QStringLiteral("insert into data (b, o) values (?, '1')"), {b});
+    QComboBox box;
+    box.setEditable(true);
+    box.setEditText(QStringLiteral("old"));
+    FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), &box);
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.itemText(0), QString());
+    QCOMPARE(box.itemText(1), QStringLiteral("a"));
+    QCOMPARE(box.itemText(2), QStringLiteral("b"));
+    QCOMPARE(box.currentText(), QString());
+
+    f.dm().ADOConnection1().exec(QStringLiteral("delete from data"));
+    FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), &box);
+    QCOMPARE(box.count(), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, OpenGroupedQuery(f.dm().ADOQuery1(), QStringLiteral("b; drop"),
+                                                       QStringLiteral("data")));
+}
+
+void TestData::checkRoutinesRefuseBlanks()
+{
+    Fixture f(false);
+    QWidget window;
+    auto *edit = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+
+    edit->setText(QStringLiteral("   "));
+    QVERIFY(!CheckEditFilled(edit, QStringLiteral("必须输入密码！")));
+    QCOMPARE(f.dialogs->shown.size(), 1);
+    QCOMPARE(f.dialogs->shown.last().request.caption, QStringLiteral("Warning"));
+    QCOMPARE(f.dialogs->shown.last().request.icon, MsgIcon::Warning);
+    QCOMPARE(f.dialogs->shown.last().request.buttons, int(Ok));
+    QCOMPARE(f.dialogs->lastText(), QStringLiteral("必须输入密码！"));
+    QTRY_VERIFY(edit->hasFocus());
+
+    edit->setText(QStringLiteral(" x "));
+    QVERIFY(CheckEditFilled(edit, QStringLiteral("unused")));
+    QCOMPARE(edit->text(), QStringLiteral(" x ")); // the box keeps its blanks
+    combo->setEditText(QStringLiteral("\t"));
+    QVERIFY(!CheckComboFilled(combo, QStringLiteral("必须选择用户！")));
+    QCOMPARE(f.dialogs->shown.size(), 2);
+}
+
+void TestData::execQueryWithoutMatch()
+{
+    Fixture f;
+    ExecQuery(f.dm().ADOQuery1(), QStringLiteral("update userdb set passwd='x' where username=?"),
+              {QStringLiteral("nobody")});
+    QVERIFY(!f.dm().ADOQuery1().isOpen());
+    QVERIFY(f.dialogs->shown.isEmpty());
+}
+
+void TestData::quoteIsOrdinaryText()
+{
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("O'Brien"), QString(), {1});
+    OpenQuery(f.dm().ADOQuery15(), QStringLiteral("select * from data where b like ?"),
+              {QStringLiteral("%'Bri%")});
+    QCOMPARE(f.dm().ADOQuery15().recordCount(), 1);
+}
+
+QTEST_MAIN(TestData)
+#include "test_data.moc"

@@ -1,0 +1,61 @@
+// Saves pictures of the program's windows for review and for the README:
+//   vadev-shots OUTPUT_FOLDER   (run in a folder that holds data.mdb)
+#include "app/Startup.h"
+#include "app/TMainForm.h"
+#include "data/Tdmfm.h"
+#include "users/Tloginfm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool save(QWidget &window, const QString &folder, const QString &name)
+{
+    settle();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool ok = window.grab().save(path);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vadev-shots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    QApplication::setApplicationName(QStringLiteral("Zenlo财务软件"));
+    vadev::installChineseTranslations(app);
+    vadev::useProgramFonts(app);
+
+    vadev::TMainForm mainForm;
+    std::unique_ptr<vadev::Tdmfm> dm;
+    try {
+        dm = std::make_unique<vadev::Tdmfm>(QStringLiteral("data.mdb"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    mainForm.setSignInId(-1); // no sign-in window for pictures of the ledger
+    mainForm.setOperatorName(QStringLiteral("超级管理员"));
+    mainForm.show();
+    settle();
+    mainForm.refresh();
+    save(mainForm, folder, QStringLiteral("main"));
+    return 0;
+}
