@@ -116,6 +116,11 @@ void TMainForm::setOperatorName(const QString &name)
     operatorPanel().setText(name);
 }
 
+void TMainForm::setLoginWindow(Tloginfm *login)
+{
+    m_login = login;
+}
+
 void TMainForm::refresh()
 {
     m_ui->refreshButton->click();

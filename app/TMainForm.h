@@ -51,7 +51,7 @@ public:
 
     // Every Part brings the ledger up to date through a click on "全部记录".
     void refresh();
-    void setLoginWindow(Tloginfm *login) { m_login = login; }
+    void setLoginWindow(Tloginfm *login);
 
     // The grid's height follows the window: outer height minus 162 pixels.
     void layoutRegions();
