@@ -7,6 +7,8 @@
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "ledger/EntryPanel.h"
+#include "ledger/LedgerController.h"
+#include "ledger/LedgerGrid.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
@@ -39,6 +41,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryPanel->hide();
     buildToolbar();
     buildStatusBar();
+    m_ledger = new LedgerController(*this);
     const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");
     m_ui->DBGrid1->setToolTip(gridHint);
     m_ui->DBGrid1->setStatusTip(gridHint);
@@ -103,6 +106,11 @@ void TMainForm::buildStatusBar()
         m_panels[i] = label;
     }
     m_ui->StatusBar1->setSizeGripEnabled(false);
+}
+
+QMenu &TMainForm::PopupMenu1()
+{
+    return m_ui->DBGrid1->popupMenu();
 }
 
 void TMainForm::setBaseQuery(const QString &sql, const QVariantList &params)

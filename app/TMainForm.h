@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 
 namespace Ui {
 class TMainForm;
@@ -15,6 +16,7 @@ class TMainForm;
 namespace vadev {
 
 class EntryPanel;
+class LedgerController;
 class Tloginfm;
 
 // The ledger window: the frame that holds the grid, the entry panel, the quick query, the toolbar and
@@ -32,6 +34,10 @@ public:
     static TMainForm *instance();
     Ui::TMainForm &ui() { return *m_ui; }
     EntryPanel &entryPanel() { return *m_entryPanel; }
+    // Refresh, quick query, month filter and balance of the ledger.
+    LedgerController &ledger() { return *m_ledger; }
+    // The grid's pop-up menu; items go before its separator (LedgerGrid::insertMenuItem).
+    QMenu &PopupMenu1();
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -79,6 +85,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryPanel *m_entryPanel = nullptr;
+    LedgerController *m_ledger = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

@@ -1,13 +1,331 @@
 #include "ledger/LedgerGrid.h"
 
+#include "data/Dataset.h"
+#include "ledger/LedgerColumns.h"
+#include "ledger/LedgerDelegate.h"
+#include "ledger/LedgerFooter.h"
+#include "ledger/LedgerHeader.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <cmath>
+
 namespace vadev {
 
-LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent)
+namespace {
+const LedgerColumn &column(int c)
 {
+    return ledgerColumns()[static_cast<size_t>(c)];
+}
+
+const char *const hideCaptions[] = {"隐藏单位名称", "隐藏已收金额", "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"};
+const char *const hideNames[] = {"hideUnitItem", "hideReceivedItem", "hideReceivableItem", "hidePaidItem",
+                                 "hidePayableItem"};
+} // namespace
+
+QFont gridFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(14);
+    return font;
+}
+
+LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
+{
+    setAccessibleName(QStringLiteral("现金账"));
+    setFont(gridFont());
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setAccessibleName(QStringLiteral("现金账"));
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setCornerButtonEnabled(false);
+
+    m_titles = new LedgerHeader(this);
+    m_titles->setObjectName(QStringLiteral("titles"));
+    setHorizontalHeader(m_titles);
+    auto *indicator = new IndicatorHeader(this);
+    indicator->setObjectName(QStringLiteral("indicator"));
+    setVerticalHeader(indicator);
+    indicator->setDefaultSectionSize(fontMetrics().height() + 4);
+    indicator->setMinimumSectionSize(fontMetrics().height() + 4);
+
+    setItemDelegate(new LedgerDelegate(this));
+    setModel(&m_model);
+    m_footer = new LedgerFooter(*m_titles, this);
+    m_footer->setModel(&m_model);
+
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        m_weights[static_cast<size_t>(c)] = column(c).relativeWidth;
+    buildMenu();
+
+    connect(m_titles, &QHeaderView::sectionClicked, this, &LedgerGrid::titleClick);
+    connect(m_titles, &QHeaderView::sectionResized, this, &LedgerGrid::titleResized);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &LedgerGrid::modelReset);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (Dataset *d = m_model.dataset(); d && current.isValid())
+                    d->setRecNo(current.row());
+            });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        Q_EMIT cellClicked(index.row());
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        Q_EMIT rowDoubleClicked(index.row());
+    });
+}
+
+LedgerGrid::~LedgerGrid() = default;
+
+void LedgerGrid::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_separator = m_menu->addSeparator();
+    for (size_t i = 0; i < hideableColumns.size(); ++i) {
+        QAction *item = m_menu->addAction(QString::fromUtf8(hideCaptions[i]));
+        item->setObjectName(QString::fromLatin1(hideNames[i]));
+        item->setCheckable(true);
+        const int c = hideableColumns[i];
+        connect(item, &QAction::triggered, this, [this, c] { toggleColumn(c); });
+        m_hideItems[i] = item;
+    }
+}
+
+void LedgerGrid::insertMenuItem(QAction *action)
+{
+    m_menu->insertAction(m_separator, action);
+}
+
+QAction *LedgerGrid::hideItem(int c) const
+{
+    for (size_t i = 0; i < hideableColumns.size(); ++i)
+        if (hideableColumns[i] == c)
+            return m_hideItems[i];
+    return nullptr;
+}
+
+void LedgerGrid::setDataset(Dataset *dataset)
+{
+    if (Dataset *old = m_model.dataset())
+        disconnect(old, nullptr, this, nullptr);
+    m_model.setDataset(dataset);
+    if (dataset) {
+        connect(dataset, &Dataset::currentChanged, this, &LedgerGrid::datasetCurrentChanged);
+        datasetCurrentChanged(dataset->recNo());
+    }
+}
+
+void LedgerGrid::modelReset()
+{
+    // Rows in the statement's order again: no title describes them any more.
+    if (Dataset *d = m_model.dataset(); !d || d->sortSpec().isEmpty())
+        m_titles->clearMarks();
+}
+
+void LedgerGrid::datasetCurrentChanged(int row)
+{
+    if (row < 0 || row >= m_model.rowCount()) {
+        if (currentIndex().isValid())
+            selectionModel()->clearCurrentIndex();
+        return;
+    }
+    if (currentIndex().row() == row) {
+        // Keep the highlight: a reset may have dropped the selection while the row number stayed.
+        if (!selectionModel()->isRowSelected(row, {}))
+            selectRow(row);
+        return;
+    }
+    const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex index = m_model.index(row, col);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    // Rows just opened are laid out later; show the current row again once they are.
+    m_followCurrent = true;
+}
+
+void LedgerGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    verticalHeader()->viewport()->update();
+}
+
+void LedgerGrid::titleClick(int c)
+{
+    if (c < 0 || c >= LedgerModel::columns)
+        return;
+    const SortMark before = m_titles->mark(c);
+    if (Dataset *d = m_model.dataset(); d && d->isOpen()) {
+        const QString field = QString::fromLatin1(column(c).field);
+        d->sort(before == SortMark::Down ? field : field + QStringLiteral(" DESC"));
+    }
+    m_titles->clearMarks();
+    m_titles->setMark(c, nextSortMark(before));
+}
+
+void LedgerGrid::toggleColumn(int c)
+{
+    QAction *item = hideItem(c);
+    if (!item)
+        return;
+    const bool hide = !isColumnHidden(c);
+    m_stretching = true;
+    setColumnHidden(c, hide);
+    m_stretching = false;
+    item->setChecked(hide);
+    stretchColumns();
+}
+
+void LedgerGrid::stretchColumns()
+{
+    const int available = viewport()->width();
+    if (available <= 0)
+        return;
+    double total = 0;
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        if (!isColumnHidden(c))
+            total += m_weights[static_cast<size_t>(c)];
+    if (total <= 0)
+        return;
+    m_scale = available / total;
+    m_stretching = true;
+    int used = 0;
+    int lastVisible = -1;
+    for (int c = 0; c < LedgerModel::columns; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int width = static_cast<int>(std::floor(m_weights[static_cast<size_t>(c)] * m_scale));
+        m_titles->resizeSection(c, width);
+        used += width;
+        lastVisible = c;
+    }
+    if (lastVisible >= 0)
+        m_titles->resizeSection(lastVisible, m_titles->sectionSize(lastVisible) + available - used);
+    m_stretching = false;
+    m_stretchedWidth = available;
+}
+
+void LedgerGrid::titleResized(int c, int, int newSize)
+{
+    // A width the user dragged becomes that column's share from now on.
+    if (m_stretching || newSize <= 0 || isColumnHidden(c) || m_scale <= 0)
+        return;
+    m_weights[static_cast<size_t>(c)] = newSize / m_scale;
+}
+
+void LedgerGrid::updateGeometries()
+{
+    if (m_inGeometry)
+        return;
+    if (!m_footer) { // still being made
+        QTableView::updateGeometries();
+        return;
+    }
+    m_inGeometry = true;
+    QTableView::updateGeometries();
+    // The footer takes a strip under the rows; the table view itself knows nothing of it.
+    const int footerHeight = m_footer->sizeHint().height();
+    const QMargins margins = viewportMargins();
+    setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
+    const QRect area = viewport()->geometry();
+    const int indicatorWidth = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    if (!verticalHeader()->isHidden())
+        verticalHeader()->setGeometry(area.left() - indicatorWidth, area.top(), indicatorWidth, area.height());
+    fitVerticalRange();
+    m_footer->setGeometry(area.left() - indicatorWidth, area.bottom() + 1, area.width() + indicatorWidth,
+                          footerHeight);
+    m_footer->setLeftMargin(indicatorWidth);
+    m_footer->raise();
+    if (m_followCurrent && currentIndex().isValid())
+        scrollTo(currentIndex());
+    m_followCurrent = false;
+    m_inGeometry = false;
+    if (viewport()->width() != m_stretchedWidth)
+        stretchColumns();
+}
+
+void LedgerGrid::fitVerticalRange()
+{
+    // The table view measured the rows against the viewport before the footer's strip was taken off.
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = m_model.rowCount();
+    const int fitting = std::max(1, viewport()->height() / rowHeight);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, rows - fitting));
+    bar->setPageStep(fitting);
+    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+        verticalHeader()->setOffsetToLastSection();
+    else
+        verticalHeader()->setOffsetToSectionPosition(bar->value());
+}
+
+void LedgerGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->popup(event->globalPos());
+    event->accept();
+}
+
+Dataset *LedgerGrid::dataset() const
+{
+    return m_model.dataset();
+}
+
+int LedgerGrid::columnCount() const
+{
+    return LedgerModel::columns;
+}
+
+QString LedgerGrid::columnCaption(int c) const
+{
+    return QString::fromUtf8(column(c).caption);
+}
+
+QString LedgerGrid::columnField(int c) const
+{
+    return QString::fromLatin1(column(c).field);
+}
+
+bool LedgerGrid::columnVisible(int c) const
+{
+    return !isColumnHidden(c);
+}
+
+int LedgerGrid::columnWidth(int c) const
+{
+    return QTableView::columnWidth(c);
+}
+
+Qt::Alignment LedgerGrid::columnAlignment(int c) const
+{
+    return column(c).alignment;
+}
+
+QString LedgerGrid::cellText(int row, int c) const
+{
+    return m_model.cellText(row, c);
+}
+
+QString LedgerGrid::footerFixedText(int c) const
+{
+    return m_model.footerFixedText(c);
+}
+
+QString LedgerGrid::footerDisplayText(int c) const
+{
+    return m_model.footerDisplayText(c);
+}
+
+QColor LedgerGrid::rowBackground(int row) const
+{
+    return m_model.rowBackground(row);
 }
 
 } // namespace vadev

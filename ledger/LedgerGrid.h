@@ -1,14 +1,95 @@
 #pragma once
 
+#include "ledger/GridSource.h"
+#include "ledger/LedgerModel.h"
+
 #include <QTableView>
+
+#include <array>
+
+class QMenu;
 
 namespace vadev {
 
-// The ledger grid: a read-only table over the ledger view.
-class LedgerGrid : public QTableView {
+class Dataset;
+class LedgerFooter;
+class LedgerHeader;
+
+// The ledger grid: a read-only table over the ledger view with two-level titles, sort marks, a footer
+// row, an indicator column and the pop-up menu. Its current row and the dataset's current row follow
+// each other both ways.
+class LedgerGrid : public QTableView, public GridSource {
     Q_OBJECT
 public:
+    // The columns the pop-up menu hides and shows, in the menu's order.
+    static constexpr std::array<int, 5> hideableColumns{3, 5, 6, 8, 9};
+
     explicit LedgerGrid(QWidget *parent = nullptr);
+    ~LedgerGrid() override;
+
+    void setDataset(Dataset *dataset);
+    LedgerModel &ledgerModel() { return m_model; }
+    LedgerHeader &titles() { return *m_titles; }
+    LedgerFooter &footer() { return *m_footer; }
+
+    // "PopupMenu1". Items of other features go before the separator that heads the five column items.
+    QMenu &popupMenu() { return *m_menu; }
+    QAction *columnItemsSeparator() const { return m_separator; }
+    void insertMenuItem(QAction *action);
+    QAction *hideItem(int column) const; // the pop-up item of one of the hideable columns, else nullptr
+
+    // A click on a column title: sort by it and move the marks on.
+    void titleClick(int column);
+    // What a hide item does: hide the column or show it again in its place.
+    void toggleColumn(int column);
+    // The relative width each column is stretched by.
+    double columnWeight(int column) const { return m_weights.at(static_cast<size_t>(column)); }
+
+    // GridSource, for printing and export.
+    Dataset *dataset() const override;
+    int columnCount() const override;
+    QString columnCaption(int column) const override;
+    QString columnField(int column) const override;
+    bool columnVisible(int column) const override;
+    int columnWidth(int column) const override;
+    Qt::Alignment columnAlignment(int column) const override;
+    QString cellText(int row, int column) const override;
+    QString footerFixedText(int column) const override;
+    QString footerDisplayText(int column) const override;
+    QColor rowBackground(int row) const override;
+
+Q_SIGNALS:
+    void cellClicked(int row);      // a click on any cell
+    void rowDoubleClicked(int row); // a double-click on a row
+
+protected:
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildMenu();
+    void stretchColumns();
+    void titleResized(int column, int oldSize, int newSize);
+    void datasetCurrentChanged(int row);
+    void modelReset();
+    void fitVerticalRange();
+
+    LedgerModel m_model;
+    LedgerHeader *m_titles = nullptr;
+    LedgerFooter *m_footer = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_separator = nullptr;
+    std::array<QAction *, hideableColumns.size()> m_hideItems{};
+    std::array<double, LedgerModel::columns> m_weights{};
+    double m_scale = 1.0;      // pixels per unit of weight at the last stretch
+    int m_stretchedWidth = -1; // viewport width of the last stretch
+    bool m_stretching = false;
+    bool m_inGeometry = false;
+    bool m_followCurrent = false;
 };
+
+// 宋体 at 14 pixels, with Chinese Song-style faces after it so that no Japanese glyph shapes appear.
+QFont gridFont();
 
 } // namespace vadev

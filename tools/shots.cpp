@@ -3,10 +3,12 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
+#include "ledger/LedgerGrid.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -57,5 +59,18 @@ int main(int argc, char *argv[])
     settle();
     mainForm.refresh();
     save(mainForm, folder, QStringLiteral("main"));
+
+    vadev::LedgerGrid &grid = *mainForm.findChild<vadev::LedgerGrid *>(QStringLiteral("DBGrid1"));
+    grid.titleClick(1); // newest dates first
+    save(mainForm, folder, QStringLiteral("main-sorted"));
+    grid.titleClick(1);
+    grid.titleClick(1);
+    for (int column : {3, 6})
+        grid.toggleColumn(column);
+    save(mainForm, folder, QStringLiteral("main-hidden"));
+    for (int column : {3, 6})
+        grid.toggleColumn(column);
+    mainForm.findChild<QPushButton *>(QStringLiteral("balanceButton"))->click();
+    save(mainForm, folder, QStringLiteral("main-balance"));
     return 0;
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace vadev {
+
+// Draws a cell on the background the model gives it. A pale green row keeps its colour when it is the
+// current row; the selection then shows as a frame instead of the highlight colour.
+class LedgerDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace vadev

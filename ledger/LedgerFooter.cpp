@@ -1,0 +1,113 @@
+#include "ledger/LedgerFooter.h"
+
+#include "ledger/LedgerColumns.h"
+#include "ledger/LedgerModel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace vadev {
+
+const QColor &LedgerFooter::colour()
+{
+    static const QColor footer(255, 194, 134);
+    return footer;
+}
+
+LedgerFooter::LedgerFooter(QHeaderView &header, QWidget *parent) : QWidget(parent), m_header(header)
+{
+    setObjectName(QStringLiteral("footer"));
+    setAccessibleName(QStringLiteral("合计"));
+    connect(&m_header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(&m_header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(&m_header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void LedgerFooter::setModel(LedgerModel *model)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model)
+        connect(m_model, &LedgerModel::footerChanged, this, &LedgerFooter::modelFooterChanged);
+    modelFooterChanged();
+}
+
+void LedgerFooter::setLeftMargin(int margin)
+{
+    if (margin != m_leftMargin) {
+        m_leftMargin = margin;
+        update();
+    }
+}
+
+void LedgerFooter::modelFooterChanged()
+{
+    // A screen reader reads the footer as one description: title and value of each footer cell.
+    QStringList parts;
+    if (m_model) {
+        for (int c = 0; c < LedgerModel::columns; ++c) {
+            const QString text = m_model->footerDisplayText(c);
+            if (!text.isEmpty())
+                parts << m_model->headerData(c, Qt::Horizontal, LedgerModel::TitleRole).toString() +
+                             QLatin1Char(' ') + text;
+        }
+    }
+    setAccessibleDescription(parts.join(QStringLiteral("；")));
+    update();
+}
+
+QSize LedgerFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void LedgerFooter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), colour());
+    painter.setFont(font());
+    const QColor line(128, 128, 128);
+    painter.setPen(line);
+    painter.drawLine(rect().topLeft(), rect().topRight());
+    if (m_leftMargin > 0)
+        painter.drawLine(QPoint(m_leftMargin - 1, 0), QPoint(m_leftMargin - 1, height()));
+    if (!m_model)
+        return;
+    painter.setClipRect(QRect(m_leftMargin, 0, width() - m_leftMargin, height()));
+    const auto cellRect = [&](int c) {
+        return QRect(m_leftMargin + m_header.sectionViewportPosition(c), 1, m_header.sectionSize(c), height() - 1);
+    };
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        if (!m_header.isSectionHidden(c))
+            painter.drawLine(cellRect(c).topRight(), cellRect(c).bottomRight());
+    for (int c = 0; c < LedgerModel::columns; ++c) {
+        const QString text = m_model->footerDisplayText(c);
+        if (m_header.isSectionHidden(c) || text.isEmpty())
+            continue;
+        QRect textRect = cellRect(c).adjusted(3, 0, -3, 0);
+        if (!ledgerColumns()[static_cast<size_t>(c)].summed) {
+            // The balance text is wider than its column: it runs on over the empty footer cells to its
+            // right, up to the next cell that shows something.
+            int right = width();
+            for (int next = c + 1; next < LedgerModel::columns; ++next) {
+                if (!m_header.isSectionHidden(next) && !m_model->footerDisplayText(next).isEmpty()) {
+                    right = cellRect(next).left() - 3;
+                    break;
+                }
+            }
+            textRect.setRight(right);
+            const int used = std::min(textRect.width(), painter.fontMetrics().horizontalAdvance(text) + 4);
+            painter.fillRect(QRect(textRect.left() - 1, 1, used, height() - 2), colour());
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        const Qt::Alignment alignment = ledgerColumns()[static_cast<size_t>(c)].alignment;
+        painter.drawText(textRect, int(alignment),
+                         painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+    }
+}
+
+} // namespace vadev

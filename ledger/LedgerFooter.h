@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QHeaderView;
+
+namespace vadev {
+
+class LedgerModel;
+
+// The footer row under the grid's rows: one cell per column, aligned with the titles above it.
+class LedgerFooter final : public QWidget {
+    Q_OBJECT
+public:
+    static const QColor &colour();
+
+    LedgerFooter(QHeaderView &header, QWidget *parent = nullptr);
+    void setModel(LedgerModel *model);
+    // Where the first column starts, counted from the footer's left edge (the indicator column's width).
+    void setLeftMargin(int margin);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void modelFooterChanged();
+
+    QHeaderView &m_header;
+    LedgerModel *m_model = nullptr;
+    int m_leftMargin = 0;
+};
+
+} // namespace vadev
