@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cmath>
 #include <random>
 
 namespace vadev {
@@ -61,7 +62,8 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
             const QString summary = summaries.at(static_cast<qsizetype>(random() % summaries.size()));
             const QString unit = units.at(static_cast<qsizetype>(random() % units.size()));
             const double total = static_cast<double>(random() % 500000) / 100.0 + 1.0;
-            const double settled = random() % 4 == 0 ? static_cast<double>(random() % 100) * total / 100.0 : total;
+            const double settled =
+                random() % 4 == 0 ? std::round(static_cast<double>(random() % 100) * total) / 100.0 : total;
             const double rest = QString::number(total - settled, 'g', 15).toDouble();
             QVariantList values{income ? QStringLiteral("收入") : QStringLiteral("支出"), day, summary, unit};
             if (income)
