@@ -3,10 +3,13 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
+#include "users/Tchangepassfm.h"
 #include "users/Tloginfm.h"
+#include "users/Tuserglfm.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -57,5 +60,20 @@ int main(int argc, char *argv[])
     settle();
     mainForm.refresh();
     save(mainForm, folder, QStringLiteral("main"));
+
+    // The sign-in window writes a desktop entry whenever it shows: keep that away from the real desktop.
+    QTemporaryDir elsewhere;
+    qputenv("XDG_DESKTOP_DIR", elsewhere.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
+    vadev::Tloginfm login(&mainForm);
+    login.show();
+    save(login, folder, QStringLiteral("login"));
+    login.hide();
+    vadev::Tchangepassfm changePassword(&mainForm);
+    changePassword.show();
+    save(changePassword, folder, QStringLiteral("changepass"));
+    vadev::Tuserglfm userAdmin(&mainForm);
+    userAdmin.show();
+    save(userAdmin, folder, QStringLiteral("usergl"));
     return 0;
 }
