@@ -158,7 +158,8 @@ void Tloginfm::FormClose()
     closeGeneralQuery();
     if (!m_mainForm)
         return;
-    m_mainForm->activateWindow();
+    if (m_mainForm->isVisible())
+        m_mainForm->activateWindow();
     m_mainForm->setOperatorName(m_ui->ComboBox1->currentText());
     logSignIn();
 }
