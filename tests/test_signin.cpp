@@ -13,11 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,11 +44,26 @@ template <typename T> T *child(QWidget &window, const char *name)
         qFatal("no control %s", name);
     return found;
 }
-QComboBox *userBox(Tloginfm &login) { return child<QComboBox>(login, "ComboBox1"); }
-QLineEdit *passwordBox(Tloginfm &login) { return child<QLineEdit>(login, "Edit1"); }
-QPushButton *okButton(Tloginfm &login) { return child<QPushButton>(login, "bitbtn4"); }
-QCheckBox *monthFilter(TMainForm &main) { return child<QCheckBox>(main, "monthFilterCheck"); }
-QPushButton *refreshButton(TMainForm &main) { return child<QPushButton>(main, "refreshButton"); }
+QComboBox *userBox(Tloginfm &login)
+{
+    return child<QComboBox>(login, "ComboBox1");
+}
+QLineEdit *passwordBox(Tloginfm &login)
+{
+    return child<QLineEdit>(login, "Edit1");
+}
+QPushButton *okButton(Tloginfm &login)
+{
+    return child<QPushButton>(login, "bitbtn4");
+}
+QCheckBox *monthFilter(TMainForm &main)
+{
+    return child<QCheckBox>(main, "monthFilterCheck");
+}
+QPushButton *refreshButton(TMainForm &main)
+{
+    return child<QPushButton>(main, "refreshButton");
+}
 
 int rzRows(Fixture &f)
 {
@@ -121,19 +136,46 @@ void TestSignIn::check_data()
     QTest::addColumn<QString>("focus");
 
     const QString wrong = QStringLiteral("密码不正确！请重新输入！");
-    QTest::newRow("administrator") << "" << admin << "602" << "" << "";
-    QTest::newRow("password in capitals") << "abc" << "abc" << "ABC1" << "" << "";
-    QTest::newRow("name in capitals") << "abc" << "ABC" << "abc1" << "" << "";
-    QTest::newRow("blanks around password") << "" << admin << "  602 " << "" << "";
-    QTest::newRow("quote in a name") << "quote" << "o'neil" << "602" << "" << "";
+    QTest::newRow("administrator") << "" << admin << "602"
+                                   << ""
+                                   << "";
+    QTest::newRow("password in capitals") << "abc"
+                                          << "abc"
+                                          << "ABC1"
+                                          << ""
+                                          << "";
+    QTest::newRow("name in capitals") << "abc"
+                                      << "ABC"
+                                      << "abc1"
+                                      << ""
+                                      << "";
+    QTest::newRow("blanks around password") << "" << admin << "  602 "
+                                            << ""
+                                            << "";
+    QTest::newRow("quote in a name") << "quote"
+                                     << "o'neil"
+                                     << "602"
+                                     << ""
+                                     << "";
     QTest::newRow("wrong password") << "" << admin << "603" << wrong << "Edit1";
-    QTest::newRow("unknown user") << "" << "nobody" << "602" << wrong << "Edit1";
-    QTest::newRow("trailing blank in name") << "" << admin + " " << "602" << wrong << "Edit1";
-    QTest::newRow("sql in a name") << "" << "x' or '1'='1" << "602" << wrong << "Edit1";
+    QTest::newRow("unknown user") << ""
+                                  << "nobody"
+                                  << "602" << wrong << "Edit1";
+    QTest::newRow("trailing blank in name") << "" << admin + " "
+                                            << "602" << wrong << "Edit1";
+    QTest::newRow("sql in a name") << ""
+                                   << "x' or '1'='1"
+                                   << "602" << wrong << "Edit1";
     QTest::newRow("empty userdb") << "empty" << admin << "602" << wrong << "Edit1";
     QTest::newRow("duplicated account") << "duplicate" << admin << "602" << wrong << "Edit1";
-    QTest::newRow("no name") << "" << "  " << "602" << "必须选择用户！" << "ComboBox1";
-    QTest::newRow("no password") << "" << admin << " " << "必须输入密码！" << "Edit1";
+    QTest::newRow("no name") << ""
+                             << "  "
+                             << "602"
+                             << "必须选择用户！"
+                             << "ComboBox1";
+    QTest::newRow("no password") << "" << admin << " "
+                                 << "必须输入密码！"
+                                 << "Edit1";
 }
 
 void TestSignIn::check()
@@ -474,11 +516,16 @@ void TestSignIn::desktopEntryQuoting_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/opt/zenlo/vadev" << "Exec=\"/opt/zenlo/vadev\"";
-    QTest::newRow("blank") << "/opt/my apps/vadev" << "Exec=\"/opt/my apps/vadev\"";
-    QTest::newRow("reserved") << "/opt/a\"b$c`d/vadev" << "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/vadev\"";
-    QTest::newRow("backslash") << "/opt/a\\b/vadev" << "Exec=\"/opt/a\\\\\\\\b/vadev\"";
-    QTest::newRow("percent") << "/opt/100%/vadev" << "Exec=\"/opt/100%%/vadev\"";
+    QTest::newRow("plain") << "/opt/zenlo/vadev"
+                           << "Exec=\"/opt/zenlo/vadev\"";
+    QTest::newRow("blank") << "/opt/my apps/vadev"
+                           << "Exec=\"/opt/my apps/vadev\"";
+    QTest::newRow("reserved") << "/opt/a\"b$c`d/vadev"
+                              << "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/vadev\"";
+    QTest::newRow("backslash") << "/opt/a\\b/vadev"
+                               << "Exec=\"/opt/a\\\\\\\\b/vadev\"";
+    QTest::newRow("percent") << "/opt/100%/vadev"
+                             << "Exec=\"/opt/100%%/vadev\"";
 }
 
 void TestSignIn::desktopEntryQuoting()

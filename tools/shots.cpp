@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,6 +68,8 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
     vadev::Tloginfm login(&mainForm);
     login.show();
+    if (auto *password = login.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+        password->setText(QStringLiteral("602"));
     save(login, folder, QStringLiteral("login"));
     login.hide();
     vadev::Tchangepassfm changePassword(&mainForm);

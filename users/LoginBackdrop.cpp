@@ -36,8 +36,8 @@ void drawBand(QPainter &p, int width)
     drawCoin(p, QPointF(44, bandHeight / 2.0), 22);
 
     QFont title;
-    title.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),
-                       QStringLiteral("SimSun")});
+    title.setFamilies(
+        {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
     title.setPixelSize(24);
     title.setBold(true);
     p.setFont(title);

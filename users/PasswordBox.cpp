@@ -30,8 +30,7 @@ void setUpPasswordBox(QLineEdit *box)
     box->setEchoMode(QLineEdit::Password);
     box->setMaxLength(10);
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), box));
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]*")), box));
 }
 
 bool passwordKeyPress(QKeyEvent *key, QWidget *next)

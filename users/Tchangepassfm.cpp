@@ -32,7 +32,8 @@ Tchangepassfm::Tchangepassfm(QWidget *owner) : QWidget(owner), m_ui(std::make_un
         setUpPasswordBox(box);
         box->setAccessibleDescription(m_ui->Label28->text());
     }
-    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{m_ui->bitbtn4, m_ui->BitBtn1, m_ui->CheckBox1})
+    for (QAbstractButton *button :
+         std::initializer_list<QAbstractButton *>{m_ui->bitbtn4, m_ui->BitBtn1, m_ui->CheckBox1})
         button->setAccessibleName(button->text());
 
     connect(m_ui->ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(); });

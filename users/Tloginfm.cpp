@@ -3,12 +3,12 @@
 #include "ui_Tloginfm.h"
 
 #include "app/TMainForm.h"
+#include "app/ui_TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "app/ui_TMainForm.h"
 #include "users/Accounts.h"
 #include "users/DesktopEntry.h"
 #include "users/LoginBackdrop.h"

@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QShowEvent>
 
 namespace vadev {
@@ -44,8 +43,8 @@ Tuserglfm::Tuserglfm(QWidget *owner) : QWidget(owner), m_ui(std::make_unique<Ui:
         label->setBuddy(box);
         box->setAccessibleName(label->text());
     }
-    for (QPushButton *button : {m_ui->BitBtn2, m_ui->BitBtn3, m_ui->BitBtn4, m_ui->BitBtn5, m_ui->BitBtn7,
-                                m_ui->BitBtn9})
+    for (QPushButton *button :
+         {m_ui->BitBtn2, m_ui->BitBtn3, m_ui->BitBtn4, m_ui->BitBtn5, m_ui->BitBtn7, m_ui->BitBtn9})
         button->setAccessibleName(button->text());
     m_ui->PageControl1->setAccessibleName(QStringLiteral("用户操作"));
     m_ui->PageControl1->setCurrentIndex(0);
@@ -59,9 +58,16 @@ Tuserglfm::Tuserglfm(QWidget *owner) : QWidget(owner), m_ui(std::make_unique<Ui:
         connect(button, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
     connect(m_ui->ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(m_ui->ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-    // Esc presses "退出".
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, m_ui->BitBtn2, &QPushButton::click);
+}
+
+void Tuserglfm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc presses "退出" wherever the focus is.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_ui->BitBtn2->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 Tuserglfm::~Tuserglfm() = default;
@@ -176,7 +182,8 @@ void Tuserglfm::BitBtn9Click()
     Dataset &query = generalQuery();
     if (!accountExists(query, name)) {
         showMessage(this, QStringLiteral("该用户不存在！"));
-    } else if (askYesNo(this, applicationTitle(), QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"))) {
+    } else if (askYesNo(this, applicationTitle(),
+                        QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"))) {
         deleteAccount(query, name);
         showMessage(this, QStringLiteral("成功删除！"));
         m_ui->Edit7->clear();
