@@ -3,7 +3,6 @@
 #include "ui_Tloginfm.h"
 
 #include "app/TMainForm.h"
-#include "app/ui_TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Guard.h"
@@ -14,6 +13,7 @@
 #include "users/LoginBackdrop.h"
 #include "users/PasswordBox.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStyle>
@@ -117,7 +117,9 @@ void Tloginfm::applyStoredMonthFilter()
     if (!settings.keyExists() || !m_mainForm)
         return;
     const QString n0 = settings.read(QStringLiteral("n0"));
-    QCheckBox *monthFilter = m_mainForm->ui().monthFilterCheck;
+    auto *monthFilter = m_mainForm->findChild<QCheckBox *>(QStringLiteral("monthFilterCheck"));
+    if (!monthFilter)
+        return;
     if (n0 == QLatin1String("no")) {
         // Ticking the box runs the month filter exactly as a click does.
         monthFilter->setChecked(true);
