@@ -349,7 +349,7 @@ void TestAccounts::userAdminWindow()
     QCOMPARE(window->focusWidget(), child<QPushButton>(*window, QStringLiteral("BitBtn3")));
     QVERIFY(f.dialogs->shown.isEmpty());
     // Esc is "退出".
-    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::keyClick(password, Qt::Key_Escape);
     QTRY_VERIFY(reference.isNull());
     QVERIFY(!f.dm().ADOQuery1().isOpen());
 }

@@ -263,6 +263,11 @@ void TestSignIn::keyFilters()
     QCOMPARE(edit->text().size(), 10);
     QCOMPARE(edit->echoMode(), QLineEdit::Password);
 
+    // Tab still walks on.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(login.focusWidget() != edit);
+    edit->setFocus();
+
     // Enter moves to "确定" without pressing it; a second Enter presses it.
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(login.focusWidget(), okButton(login));
@@ -335,7 +340,7 @@ void TestSignIn::givingUp()
         if (how == QLatin1String("close")) {
             login.close();
         } else if (how == QLatin1String("escape")) {
-            QTest::keyClick(&login, Qt::Key_Escape);
+            QTest::keyClick(passwordBox(login), Qt::Key_Escape);
         } else {
             if (how == QLatin1String("wrong")) {
                 passwordBox(login)->setText(QStringLiteral("603"));

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 namespace vadev {
 
 KeyPressHook::KeyPressHook(QObject *parent, Handler handler) : QObject(parent), m_handler(std::move(handler)) {}
@@ -42,10 +44,11 @@ bool passwordKeyPress(QKeyEvent *key, QWidget *next)
     if (key->key() == Qt::Key_Backspace || key->text().isEmpty() ||
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
-    for (const QChar c : key->text())
-        if (c > QChar(0x7f) || !c.isLetterOrNumber())
-            return true;
-    return false;
+    // Tab, Esc and other control keys keep their usual meaning; only printable characters are filtered.
+    const QString text = key->text();
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c > QChar(0x7f) || !c.isLetterOrNumber(); });
 }
 
 } // namespace vadev

@@ -33,7 +33,7 @@ bool isEnterKey(const QKeyEvent *key);
 void setUpPasswordBox(QLineEdit *box);
 
 // The password boxes' key rule: Enter moves the focus to next without pressing it; a character
-// other than A-Z, a-z or 0-9 is discarded (Backspace and keys without text pass).
+// other than A-Z, a-z or 0-9 is discarded (Backspace, control keys and keys without text pass).
 bool passwordKeyPress(QKeyEvent *key, QWidget *next);
 
 } // namespace vadev
