@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/ProgramIcon.h"
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
@@ -34,6 +35,7 @@ int runProgram(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("Zenlo财务软件"));
     QApplication::setOrganizationName(QStringLiteral("vorvik"));
+    QApplication::setWindowIcon(programIcon());
     installChineseTranslations(app);
     useProgramFonts(app);
     // The only parameter the program reads is the restart parameter, and that start is a normal one.

@@ -222,12 +222,20 @@ void TMainForm::onFirstShow()
     useProgramDateFormat();
     todayPanel().setText(QStringLiteral("今天：") + dateText(today));
     Q_EMIT firstShown();
+    // Without a window manager (a bare X server) the window is never activated; the gate must not
+    // depend on it.
+    scheduleSignIn();
 }
 
 void TMainForm::onActivated()
 {
     startUpgradeCheck();
     Q_EMIT activated();
+    scheduleSignIn();
+}
+
+void TMainForm::scheduleSignIn()
+{
     if (m_signInId == 0 && !m_signInPending && !m_closing && m_login) {
         m_signInPending = true;
         // Shown after the activation has been delivered, so the modal loop does not run inside it.

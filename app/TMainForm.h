@@ -79,6 +79,7 @@ private:
     void onFirstShow();
     void onActivated();
     void startUpgradeCheck();
+    void scheduleSignIn();
     void askForSignIn();
     void writeSignOutTime();
     void fixFrameSize(bool fixed);

@@ -20,6 +20,8 @@ void createSchema(Connection &connection)
         "\"1\" REAL, \"2\" REAL, \"3\" REAL, \"4\" REAL, \"5\" REAL, \"6\" REAL, o TEXT, id INTEGER PRIMARY KEY)"));
     connection.exec(QStringLiteral("CREATE INDEX data_day1 ON data(day1)"));
     connection.exec(QStringLiteral("CREATE TABLE userdb(username TEXT COLLATE NOCASE, passwd TEXT)"));
+    // One account per name, letter case ignored: two rows of one name could never sign in.
+    connection.exec(QStringLiteral("CREATE UNIQUE INDEX userdb_username ON userdb(username)"));
     connection.exec(QStringLiteral(
         "CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT)"));
 }

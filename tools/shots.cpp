@@ -4,11 +4,15 @@
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "ledger/LedgerGrid.h"
+#include "users/Tchangepassfm.h"
 #include "users/Tloginfm.h"
+#include "users/Tuserglfm.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,5 +76,21 @@ int main(int argc, char *argv[])
         grid.toggleColumn(column);
     mainForm.findChild<QPushButton *>(QStringLiteral("balanceButton"))->click();
     save(mainForm, folder, QStringLiteral("main-balance"));
+    // The sign-in window writes a desktop entry whenever it shows: keep that away from the real desktop.
+    QTemporaryDir elsewhere;
+    qputenv("XDG_DESKTOP_DIR", elsewhere.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
+    vadev::Tloginfm login(&mainForm);
+    login.show();
+    if (auto *password = login.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+        password->setText(QStringLiteral("602"));
+    save(login, folder, QStringLiteral("login"));
+    login.hide();
+    vadev::Tchangepassfm changePassword(&mainForm);
+    changePassword.show();
+    save(changePassword, folder, QStringLiteral("changepass"));
+    vadev::Tuserglfm userAdmin(&mainForm);
+    userAdmin.show();
+    save(userAdmin, folder, QStringLiteral("usergl"));
     return 0;
 }

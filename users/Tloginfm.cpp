@@ -1,74 +1,184 @@
 #include "users/Tloginfm.h"
 
+#include "ui_Tloginfm.h"
+
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "users/PasswordHash.h"
+#include "users/Accounts.h"
+#include "users/DesktopEntry.h"
+#include "users/LoginBackdrop.h"
+#include "users/PasswordBox.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QStyle>
 
 namespace vadev {
 
 Tloginfm::Tloginfm(TMainForm *mainForm)
-    : QDialog(mainForm), m_mainForm(mainForm), m_user(new QComboBox(this)), m_password(new QLineEdit(this))
+    : QDialog(mainForm), m_ui(std::make_unique<Ui::Tloginfm>()), m_mainForm(mainForm)
 {
-    setWindowTitle(QStringLiteral("用户登录"));
-    m_user->setEditable(true);
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(10);
-    auto *layout = new QFormLayout(this);
-    layout->addRow(QStringLiteral("用户名称："), m_user);
-    layout->addRow(QStringLiteral("输入密码："), m_password);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("退出"), QDialogButtonBox::RejectRole);
-    layout->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { guarded(this, [this] { signIn(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    m_ui->Image1->setPixmap(loginBackdrop(size()));
+    m_ui->Image1->lower();
+    m_ui->Image1->setAccessibleName(QStringLiteral("Zenlo财务软件"));
+    m_ui->Button1->hide();
+    m_ui->Label1->setBuddy(m_ui->ComboBox1);
+    m_ui->Label2->setBuddy(m_ui->Edit1);
+    m_ui->ComboBox1->setAccessibleName(m_ui->Label1->text());
+    m_ui->Edit1->setAccessibleName(m_ui->Label2->text());
+    m_ui->Edit1->setAccessibleDescription(m_ui->Label3->text());
+    for (QPushButton *button : {m_ui->bitbtn4, m_ui->BitBtn1, m_ui->Button1})
+        button->setAccessibleName(button->text());
+    m_ui->bitbtn4->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    m_ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    setUpPasswordBox(m_ui->Edit1);
+
+    connect(m_ui->ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(); });
+    KeyPressHook::install(m_ui->ComboBox1, [this](QKeyEvent *key) { return ComboBox1KeyPress(key); });
+    KeyPressHook::install(m_ui->Edit1, [this](QKeyEvent *key) { return Edit1KeyPress(key); });
+    connect(m_ui->bitbtn4, &QPushButton::clicked, this, [this] { guarded(this, [this] { bitbtn4Click(); }); });
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
+
+Tloginfm::~Tloginfm() = default;
 
 void Tloginfm::showModalFor(TMainForm &mainForm)
 {
-    m_signedIn = false;
-    if (Tdmfm *dm = Tdmfm::instance())
-        guarded(this, [&] { FillComboFromColumn(dm->ADOQuery1(), QStringLiteral("username"), QStringLiteral("userdb"), m_user); });
-    if (m_user->count() > 0)
-        m_user->setCurrentIndex(0);
+    m_mainForm = &mainForm;
+    m_tag = undecided;
     exec();
-    if (!m_signedIn)
-        mainForm.close();
 }
 
-void Tloginfm::signIn()
+void Tloginfm::showEvent(QShowEvent *event)
 {
-    Tdmfm *dm = Tdmfm::instance();
-    if (!dm)
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tloginfm::FormShow()
+{
+    Button1Click();
+    guarded(this, [this] {
+        FillComboFromColumn(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb"), m_ui->ComboBox1);
+    });
+    m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
+    if (m_ui->ComboBox1->count() > 0)
+        m_ui->ComboBox1->setCurrentIndex(0);
+}
+
+void Tloginfm::ComboBox1Click()
+{
+    m_ui->Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+bool Tloginfm::ComboBox1KeyPress(QKeyEvent *key)
+{
+    if (!isEnterKey(key))
+        return false;
+    m_ui->Edit1->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool Tloginfm::Edit1KeyPress(QKeyEvent *key)
+{
+    return passwordKeyPress(key, m_ui->bitbtn4);
+}
+
+void Tloginfm::bitbtn4Click()
+{
+    const QString name = m_ui->ComboBox1->currentText();
+    if (!CheckComboFilled(m_ui->ComboBox1, QStringLiteral("必须选择用户！")) ||
+        !CheckEditFilled(m_ui->Edit1, QStringLiteral("必须输入密码！")))
         return;
-    const QString name = m_user->currentText();
-    OpenQuery(dm->ADOQuery1(), QStringLiteral("select passwd from userdb where username=?"), {name});
-    int matches = 0;
-    for (int row = 0; row < dm->ADOQuery1().recordCount(); ++row)
-        matches += verifyPassword(trimmed(m_password->text()), dm->ADOQuery1().value(row, 0).toString()) ? 1 : 0;
-    if (matches != 1) {
+    if (!accountVerifies(generalQuery(), name, trimmed(m_ui->Edit1->text()))) {
         showMessage(this, QStringLiteral("密码不正确！请重新输入！"));
-        m_password->clear();
+        m_ui->Edit1->clear();
+        m_ui->Edit1->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_signedIn = true;
-    ExecQuery(dm->ADOQuery1(), QStringLiteral("Insert into rz (username,btime) values (?,?)"),
-              {name, dateTimeText(services().clock->now())});
-    OpenQuery(dm->ADOQuery1(), QStringLiteral("select max(id) as maxid from rz"));
-    m_mainForm->setSignInId(dm->ADOQuery1().value(0, 0).toInt());
-    m_mainForm->setOperatorName(name);
-    m_mainForm->refresh();
-    accept();
+    m_tag = 1;
+    applyStoredMonthFilter();
+    close();
+}
+
+void Tloginfm::applyStoredMonthFilter()
+{
+    Settings &settings = *services().settings;
+    if (!settings.keyExists() || !m_mainForm)
+        return;
+    const QString n0 = settings.read(QStringLiteral("n0"));
+    auto *monthFilter = m_mainForm->findChild<QCheckBox *>(QStringLiteral("monthFilterCheck"));
+    if (!monthFilter)
+        return;
+    if (n0 == QLatin1String("no")) {
+        // Ticking the box runs the month filter exactly as a click does.
+        monthFilter->setChecked(true);
+        m_mainForm->refresh();
+    } else if (n0 == QLatin1String("yes")) {
+        m_mainForm->setBaseQuery(TMainForm::allLinesQuery());
+        monthFilter->setChecked(false);
+        m_mainForm->refresh();
+    }
+}
+
+void Tloginfm::BitBtn1Click()
+{
+    m_tag = 0;
+    close();
+}
+
+void Tloginfm::done(int result)
+{
+    // A failed log entry keeps the window open, as if the close had not happened.
+    if (!guarded(this, [this] { FormClose(); }))
+        return;
+    QDialog::done(result);
+    if (m_tag != 1 && m_mainForm)
+        m_mainForm->close();
+}
+
+void Tloginfm::FormClose()
+{
+    // Nobody has signed in: the ledger stays unread and the program ends (done() closes the main
+    // window once this window is gone, so the application sees its last window close).
+    if (m_tag != 1) {
+        closeGeneralQuery();
+        return;
+    }
+    if (m_mainForm)
+        m_mainForm->refresh();
+    closeGeneralQuery();
+    if (!m_mainForm)
+        return;
+    if (m_mainForm->isVisible())
+        m_mainForm->activateWindow();
+    m_mainForm->setOperatorName(m_ui->ComboBox1->currentText());
+    logSignIn();
+}
+
+void Tloginfm::logSignIn()
+{
+    Dataset &query = generalQuery();
+    ExecQuery(query, QStringLiteral("Insert into rz (username,btime) values (?,?)"),
+              {m_ui->ComboBox1->currentText(), dateTimeText(services().clock->now())});
+    OpenQuery(query, QStringLiteral("select max(id) as maxid from rz"));
+    m_mainForm->setSignInId(query.fieldValue(QStringLiteral("maxid")).toInt());
+}
+
+void Tloginfm::Button1Click()
+{
+    // A desktop that cannot take the entry is no reason to stop anybody signing in.
+    writeDesktopEntry();
 }
 
 } // namespace vadev

@@ -1,28 +1,58 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
-class QComboBox;
-class QLineEdit;
+#include <memory>
+
+class QKeyEvent;
+
+namespace Ui {
+class Tloginfm;
+}
 
 namespace vadev {
 
 class TMainForm;
 
-// The sign-in gate in front of the ledger.
+// The sign-in gate in front of the ledger: made hidden at start, shown modally by the main window
+// while nobody is signed in. Success logs the sign-in in rz; anything else ends the program.
 class Tloginfm final : public QDialog {
     Q_OBJECT
 public:
+    // The sign-in result ("Tag"): undecided until the check succeeds (1) or the operator gives up (0).
+    static constexpr int undecided = -1;
+
     explicit Tloginfm(TMainForm *mainForm);
-    // Shows the window modally; a sign-in that is given up closes the main window.
+    ~Tloginfm() override;
+
+    // Shows the window modally; returns when it has closed. A sign-in that is given up has closed
+    // the main window by then.
     void showModalFor(TMainForm &mainForm);
+    int signInResult() const { return m_tag; }
+    Ui::Tloginfm &ui() { return *m_ui; }
+
+    void FormShow();
+    void ComboBox1Click();
+    bool ComboBox1KeyPress(QKeyEvent *key);
+    bool Edit1KeyPress(QKeyEvent *key);
+    void bitbtn4Click();
+    void BitBtn1Click();
+    void FormClose();
+    void Button1Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void signIn();
-    TMainForm *m_mainForm;
-    QComboBox *m_user;
-    QLineEdit *m_password;
-    bool m_signedIn = false;
+    void applyStoredMonthFilter();
+    void logSignIn();
+
+    std::unique_ptr<Ui::Tloginfm> m_ui;
+    QPointer<TMainForm> m_mainForm;
+    int m_tag = undecided;
 };
 
 } // namespace vadev
