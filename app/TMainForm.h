@@ -14,6 +14,7 @@ class TMainForm;
 
 namespace vadev {
 
+class EntryController;
 class EntryPanel;
 class Tloginfm;
 
@@ -32,6 +33,7 @@ public:
     static TMainForm *instance();
     Ui::TMainForm &ui() { return *m_ui; }
     EntryPanel &entryPanel() { return *m_entryPanel; }
+    EntryController &entryController() { return *m_entryController; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -79,6 +81,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryPanel *m_entryPanel = nullptr;
+    EntryController *m_entryController = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;
