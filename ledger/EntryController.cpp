@@ -132,7 +132,8 @@ void EntryController::showPanel(bool adding)
 {
     Ui::EntryPanel &ui = m_panel.ui();
     m_panel.show();
-    m_panel.raise();
+    if (!m_panel.isWindow())
+        m_panel.raise();
     ui.addButton->setVisible(adding);
     ui.modifyButton->setVisible(!adding);
     if (!adding)

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <iterator>
+
 using namespace vadev;
 using vadev::test::Fixture;
 
@@ -210,8 +212,9 @@ void TestEntry::addStoresLine()
     QCOMPARE(r.stored(id, "c").toString(), QStringLiteral("甲公司"));
     QCOMPARE(r.stored(id, "day1").toString(), QStringLiteral("2010-09-16"));
     QCOMPARE(r.stored(id, "o").toString(), QStringLiteral("1"));
-    for (int c = 0; c < 6; ++c)
-        QCOMPARE(r.stored(id, QString::number(c + 1)).toDouble(), expected[c]); // exact: 0.2, not 0.19999...
+    for (int c = 0; c < 6; ++c) // to the last bit: 0.2, not 0.19999999999999998
+        QCOMPARE(QString::number(r.stored(id, QString::number(c + 1)).toDouble(), 'g', 17),
+                 QString::number(expected[c], 'g', 17));
     // Ready for the next line: the category and date kept, amounts reset, lists refilled, the new line last.
     QCOMPARE(r.refreshes, 2);
     QVERIFY(r.panel.isVisible() && r.ui().addButton->isVisible());
@@ -441,26 +444,24 @@ void TestEntry::validationOrder_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus"); // object name of the box that gets the focus; empty: none
 
+    // Each row empties one box and every box checked after it: only the first one's warning shows.
+    const struct {
+        const char *box;
+        const char *message;
+    } order[] = {{"categoryBox", "收支类别必须输入！"},      {"summaryBox", "项目摘要必须输入！"},
+                 {"incomeTotalEdit", "收入合计必须输入！"},  {"receivedEdit", "已收金额必须输入！"},
+                 {"expenseTotalEdit", "支出合计必须输入！"}, {"paidEdit", "已付金额必须输入！"}};
     for (const bool modify : {false, true}) {
-        const QByteArray action = modify ? "modify: " : "add: ";
-        QTest::newRow(action + "all empty")
-            << modify << QStringList{"categoryBox",  "summaryBox",       "incomeTotalEdit",
-                                     "receivedEdit", "expenseTotalEdit", "paidEdit"}
-            << "收支类别必须输入！"
-            << "categoryBox";
-        QTest::newRow(action + "summary of blanks") << modify << QStringList{"summaryBox=  "} << "项目摘要必须输入！"
-                                                    << "summaryBox";
-        QTest::newRow(action + "income total (and received)")
-            << modify << QStringList{"incomeTotalEdit", "paidEdit"} << "收入合计必须输入！"
-            << "incomeTotalEdit";
-        QTest::newRow(action + "received") << modify << QStringList{"receivedEdit"} << "已收金额必须输入！"
-                                           << "receivedEdit";
-        QTest::newRow(action + "expense total (and paid)")
-            << modify << QStringList{"expenseTotalEdit"} << "支出合计必须输入！"
-            << "expenseTotalEdit";
-        QTest::newRow(action + "paid") << modify << QStringList{"paidEdit"} << "已付金额必须输入！"
-                                       << "paidEdit";
+        for (size_t first = 0; first < std::size(order); ++first) {
+            QStringList blank;
+            for (size_t i = first; i < std::size(order); ++i)
+                blank << QString::fromLatin1(order[i].box);
+            QTest::addRow("%s: %s", modify ? "modify" : "add", order[first].box)
+                << modify << blank << QString::fromUtf8(order[first].message) << QString::fromLatin1(order[first].box);
+        }
     }
+    QTest::newRow("add: summary of blanks") << false << QStringList{"summaryBox=  "} << "项目摘要必须输入！"
+                                            << "summaryBox";
     // A text that is not a number stops before anything is asked.
     QTest::newRow("add: 1.2.3") << false << QStringList{"incomeTotalEdit=1.2.3"}
                                 << "'1.2.3' is not a valid floating point value" << QString();
@@ -598,6 +599,11 @@ void TestEntry::typingRules()
     commit.setCommitString(QStringLiteral("１二"));
     QApplication::sendEvent(r.ui().receivedEdit, &commit);
     QCOMPARE(r.ui().receivedEdit->text(), QStringLiteral("1.23.."));
+    // The settled boxes follow their totals whoever sets them; not the other way round.
+    r.ui().expenseTotalEdit->setText(QStringLiteral("8"));
+    QCOMPARE(r.ui().paidEdit->text(), QStringLiteral("8"));
+    r.ui().paidEdit->setText(QStringLiteral("6"));
+    QCOMPARE(r.ui().expenseTotalEdit->text(), QStringLiteral("8"));
     // The other boxes take any text.
     QTest::keyClicks(r.ui().summaryBox->lineEdit(), QStringLiteral("a-1"));
     QCOMPARE(r.ui().summaryBox->currentText(), QStringLiteral("a-1"));
