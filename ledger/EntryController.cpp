@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace vadev {
@@ -62,8 +63,29 @@ void EntryController::connectToolbar(QAbstractButton *newLineButton, QAbstractBu
 
 void EntryController::connectGrid(QAbstractItemView *grid)
 {
+    m_grid = grid;
     connect(grid, &QAbstractItemView::doubleClicked, this, &EntryController::openLine);
     connect(grid, &QAbstractItemView::clicked, this, &EntryController::enableDelete);
+    grid->installEventFilter(this);
+}
+
+bool EntryController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the grid opens its line, so corrections need no mouse either.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openLine();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EntryController::returnFocusToGrid()
+{
+    if (m_grid && m_grid->isVisible())
+        m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 Tdmfm &EntryController::dataModule() const
@@ -309,6 +331,7 @@ void EntryController::modify()
         categoryRule(m_panel.ui().categoryBox->currentText());
         disableDelete();
         m_panel.ui().modifyButton->setEnabled(false);
+        returnFocusToGrid();
     });
 }
 
@@ -330,6 +353,7 @@ void EntryController::closePanel()
     clear();
     m_panel.ui().modifyButton->setEnabled(false);
     m_openedKey.clear();
+    returnFocusToGrid();
 }
 
 } // namespace vadev

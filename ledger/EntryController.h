@@ -31,7 +31,7 @@ public:
 
     // Toolbar "新建记录" runs New line, "删除记录" runs Delete and is enabled by a click on a grid cell.
     void connectToolbar(QAbstractButton *newLineButton, QAbstractButton *deleteLineButton);
-    // Double-click opens the grid's current line; a click on a cell enables "删除记录".
+    // Double-click (or Enter) opens the grid's current line; a click on a cell enables "删除记录".
     void connectGrid(QAbstractItemView *grid);
     // The grid menu's first three items, in order: "新建记录", "修 改", "删 除".
     QList<QAction *> menuActions() const { return {m_newLineAction, m_openLineAction, m_deleteAction}; }
@@ -52,6 +52,9 @@ public:
     const QString &receivableText() const { return m_receivable; }
     const QString &payableText() const { return m_payable; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void clear();
     void categoryRule(const QString &text);
@@ -62,12 +65,14 @@ private:
     bool storeOpenedLine(const QVariantMap &values);
     void disableDelete();
     void showPanel(bool adding);
+    void returnFocusToGrid();
     Tdmfm &dataModule() const;
     QWidget *dialogParent() const;
 
     EntryPanel &m_panel;
     std::function<void()> m_refresh;
     QPointer<QAbstractButton> m_deleteLineButton;
+    QPointer<QAbstractItemView> m_grid;
     QAction *m_newLineAction;
     QAction *m_openLineAction;
     QAction *m_deleteAction;

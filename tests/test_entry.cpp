@@ -689,6 +689,13 @@ void TestEntry::mainWindowWiring()
     QTest::mouseDClick(ui.DBGrid1->viewport(), Qt::LeftButton, {}, cell);
     QCOMPARE(panel.ui().categoryBox->currentText(), expense);
     QVERIFY(panel.ui().modifyButton->isVisibleTo(&form));
+    // Closing gives the grid the keyboard back, and Enter there opens the line again.
+    QTest::mouseClick(panel.ui().closePicture, Qt::LeftButton);
+    QVERIFY(!panel.isVisibleTo(&form));
+    QCOMPARE(panel.ui().categoryBox->currentText(), income);
+    QTest::keyClick(ui.DBGrid1, Qt::Key_Return);
+    QVERIFY(panel.isVisibleTo(&form));
+    QCOMPARE(panel.ui().categoryBox->currentText(), expense);
     form.close();
 }
 

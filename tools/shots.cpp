@@ -3,8 +3,11 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
+#include "ledger/EntryController.h"
+#include "ledger/EntryPanel.h"
 #include "users/Tloginfm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -57,5 +60,16 @@ int main(int argc, char *argv[])
     settle();
     mainForm.refresh();
     save(mainForm, folder, QStringLiteral("main"));
+
+    // The entry panel in both modes: adding after "新建记录", modifying the grid's last line.
+    mainForm.findChild<QAbstractButton *>(QStringLiteral("newLineButton"))->click();
+    save(mainForm.entryPanel(), folder, QStringLiteral("entry-add"));
+    vadev::Dataset &view = dm->ADOQuery15();
+    if (!view.isOpen())
+        view.open();
+    view.last();
+    mainForm.entryController().openLine();
+    save(mainForm.entryPanel(), folder, QStringLiteral("entry-modify"));
+    save(mainForm, folder, QStringLiteral("main-entry"));
     return 0;
 }
