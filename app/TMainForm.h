@@ -32,8 +32,8 @@ public:
 
     static TMainForm *instance();
     Ui::TMainForm &ui() { return *m_ui; }
-    EntryPanel &entryPanel() { return *m_entryPanel; }
     EntryController &entryController() { return *m_entryController; }
+    EntryPanel &entryPanel() { return *m_entryPanel; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -80,8 +80,8 @@ private:
     void fixFrameSize(bool fixed);
 
     std::unique_ptr<Ui::TMainForm> m_ui;
-    EntryPanel *m_entryPanel = nullptr;
     EntryController *m_entryController = nullptr;
+    EntryPanel *m_entryPanel = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void typingRules();
     void enterMoves_data();
     void enterMoves();
+    void recordByKeyboard();
     void mainWindowWiring();
 };
 
@@ -653,6 +654,46 @@ void TestEntry::enterMoves()
     }
     QVERIFY(r.f.dialogs->shown.isEmpty());
     QCOMPARE(r.lines(), 0);
+}
+
+void TestEntry::recordByKeyboard()
+{
+    // Two lines of a month typed without the mouse: Enter walks the panel, Tab reaches "新 增", Space presses it.
+    Rig r;
+    r.entry.newLine();
+    r.panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&r.panel));
+    const auto keys = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto press = [](Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    struct Line {
+        bool expense;
+        const char *day;
+        const char *summary;
+        const char *amount;
+    };
+    for (const Line &line : {Line{false, "20100903", "sales", "100"}, Line{true, "20100904", "rent", "40"}}) {
+        QVERIFY(focusIn(&r.panel, r.ui().categoryBox));
+        if (line.expense)
+            press(Qt::Key_Down); // 收入 -> 支出
+        press(Qt::Key_Return);
+        keys(QString::fromLatin1(line.day));
+        press(Qt::Key_Return);
+        keys(QString::fromLatin1(line.summary));
+        press(Qt::Key_Return);
+        if (line.expense)
+            press(Qt::Key_Tab, 2); // from the locked income total past received to the expense total
+        keys(QString::fromLatin1(line.amount));
+        press(Qt::Key_Return); // the settled box, which follows the total
+        press(Qt::Key_Tab, line.expense ? 1 : 3);
+        QCOMPARE(QApplication::focusWidget(), r.ui().addButton);
+        press(Qt::Key_Space);
+    }
+    QCOMPARE(r.f.dialogs->texts(), (QStringList{"增加数据成功！", "增加数据成功！"}));
+    QCOMPARE(r.f.scalar(QStringLiteral("select group_concat(a||day1||b||\"1\"||\"4\", ';') from data")).toString(),
+             QStringLiteral("收入2010-09-03sales100.00.0;支出2010-09-04rent0.040.0"));
 }
 
 void TestEntry::mainWindowWiring()
