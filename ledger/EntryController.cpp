@@ -118,16 +118,22 @@ void EntryController::setEditable(QLineEdit *box, bool editable)
     box->setPalette(palette);
 }
 
+void EntryController::openSide(bool incomeSide)
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    setEditable(ui.incomeTotalEdit, incomeSide);
+    setEditable(ui.receivedEdit, incomeSide);
+    setEditable(ui.expenseTotalEdit, !incomeSide);
+    setEditable(ui.paidEdit, !incomeSide);
+}
+
 void EntryController::categoryRule(const QString &text)
 {
     Ui::EntryPanel &ui = m_panel.ui();
     if (text != income && text != expense)
         return;
     const bool isIncome = text == income;
-    setEditable(ui.incomeTotalEdit, isIncome);
-    setEditable(ui.receivedEdit, isIncome);
-    setEditable(ui.expenseTotalEdit, !isIncome);
-    setEditable(ui.paidEdit, !isIncome);
+    openSide(isIncome);
     const QString closedSide = QStringLiteral("0");
     ui.expenseTotalEdit->setText(isIncome ? closedSide : QString());
     ui.paidEdit->setText(isIncome ? closedSide : QString());
@@ -204,11 +210,7 @@ void EntryController::openLine()
             ui.dateBox->setDate(parseDate(day));
         } catch (const Error &) {
         }
-        const bool isIncome = category == income;
-        setEditable(ui.incomeTotalEdit, isIncome);
-        setEditable(ui.receivedEdit, isIncome);
-        setEditable(ui.expenseTotalEdit, !isIncome);
-        setEditable(ui.paidEdit, !isIncome);
+        openSide(category == income);
         m_openedKey = key;
         ui.categoryBox->setFocus(Qt::OtherFocusReason);
     });

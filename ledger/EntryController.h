@@ -59,6 +59,8 @@ private:
     void clear();
     void categoryRule(const QString &text);
     void setEditable(QLineEdit *box, bool editable);
+    // The income boxes editable and the expense boxes locked, or the other way round.
+    void openSide(bool incomeSide);
     void compute();
     bool validate();
     LineTexts texts() const;
