@@ -6,6 +6,7 @@
 #include "app/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
+#include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerController.h"
 #include "ledger/LedgerGrid.h"
@@ -39,6 +40,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryPanel = new EntryPanel(m_ui->centralWidget);
     m_entryPanel->move(272, 208);
     m_entryPanel->hide();
+    m_entryController = new EntryController(*m_entryPanel, [this] { refresh(); }, this);
+    m_entryController->connectToolbar(m_ui->newLineButton, m_ui->deleteLineButton);
+    m_entryController->connectGrid(m_ui->DBGrid1);
     buildToolbar();
     buildStatusBar();
     m_ledger = new LedgerController(*this);

@@ -15,6 +15,7 @@ class TMainForm;
 
 namespace vadev {
 
+class EntryController;
 class EntryPanel;
 class LedgerController;
 class Tloginfm;
@@ -33,6 +34,7 @@ public:
 
     static TMainForm *instance();
     Ui::TMainForm &ui() { return *m_ui; }
+    EntryController &entryController() { return *m_entryController; }
     EntryPanel &entryPanel() { return *m_entryPanel; }
     // Refresh, quick query, month filter and balance of the ledger.
     LedgerController &ledger() { return *m_ledger; }
@@ -85,6 +87,7 @@ private:
     void fixFrameSize(bool fixed);
 
     std::unique_ptr<Ui::TMainForm> m_ui;
+    EntryController *m_entryController = nullptr;
     EntryPanel *m_entryPanel = nullptr;
     LedgerController *m_ledger = nullptr;
     QLabel *m_panels[4] = {};

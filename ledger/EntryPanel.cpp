@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vadev {
 
@@ -44,6 +45,31 @@ EntryPanel::EntryPanel(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<
     }
     m_ui->categoryBox->setCurrentIndex(-1);
     m_ui->categoryBox->setEditText(QString());
+    m_ui->closePicture->installEventFilter(this);
+    // Reading order; Enter has its own moves (EntryKeys), Tab walks every control.
+    QWidget *const order[] = {m_ui->categoryBox,     m_ui->dateBox,      m_ui->summaryBox,       m_ui->unitBox,
+                              m_ui->incomeTotalEdit, m_ui->receivedEdit, m_ui->expenseTotalEdit, m_ui->paidEdit,
+                              m_ui->addButton,       m_ui->modifyButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+bool EntryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->closePicture) {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            // Not the background: a press here never starts a drag.
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && m_ui->closePicture->rect().contains(mouse->position().toPoint()))
+                Q_EMIT closeClicked();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 EntryPanel::~EntryPanel() = default;

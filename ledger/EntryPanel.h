@@ -21,7 +21,12 @@ public:
 
     Ui::EntryPanel &ui() { return *m_ui; }
 
+Q_SIGNALS:
+    // A left click on the close picture.
+    void closeClicked();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

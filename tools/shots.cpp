@@ -5,9 +5,12 @@
 #include "data/Tdmfm.h"
 #include "ledger/LedgerGrid.h"
 #include "users/Tchangepassfm.h"
+#include "ledger/EntryController.h"
+#include "ledger/EntryPanel.h"
 #include "users/Tloginfm.h"
 #include "users/Tuserglfm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -92,5 +95,15 @@ int main(int argc, char *argv[])
     vadev::Tuserglfm userAdmin(&mainForm);
     userAdmin.show();
     save(userAdmin, folder, QStringLiteral("usergl"));
+    // The entry panel in both modes: adding after "新建记录", modifying the grid's last line.
+    mainForm.findChild<QAbstractButton *>(QStringLiteral("newLineButton"))->click();
+    save(mainForm.entryPanel(), folder, QStringLiteral("entry-add"));
+    vadev::Dataset &view = dm->ADOQuery15();
+    if (!view.isOpen())
+        view.open();
+    view.last();
+    mainForm.entryController().openLine();
+    save(mainForm.entryPanel(), folder, QStringLiteral("entry-modify"));
+    save(mainForm, folder, QStringLiteral("main-entry"));
     return 0;
 }

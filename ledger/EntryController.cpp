@@ -1,0 +1,361 @@
+#include "ledger/EntryController.h"
+
+#include "ledger/EntryKeys.h"
+#include "ledger/EntryPanel.h"
+
+#include "ui_EntryPanel.h"
+
+#include "data/Tdmfm.h"
+#include "data/mylib.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+#include "platform/Text.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vadev {
+
+namespace {
+const QString income = QStringLiteral("收入");
+const QString expense = QStringLiteral("支出");
+} // namespace
+
+EntryController::EntryController(EntryPanel &panel, std::function<void()> refresh, QObject *parent)
+    : QObject(parent), m_panel(panel), m_refresh(std::move(refresh)),
+      m_newLineAction(new QAction(QStringLiteral("新建记录"), this)),
+      m_openLineAction(new QAction(QStringLiteral("修 改"), this)),
+      m_deleteAction(new QAction(QStringLiteral("删 除"), this))
+{
+    Ui::EntryPanel &ui = panel.ui();
+    new EntryKeys(panel);
+
+    // The category rule follows the user only: choosing an item or typing. Code sets the text through
+    // setCategoryText, which keeps the list's current item in step so that leaving the box does not
+    // "choose" an item on the user's behalf. Without a completer the typed text is exactly what counts.
+    ui.categoryBox->setCompleter(nullptr);
+    connect(ui.categoryBox, &QComboBox::textActivated, this, &EntryController::categoryRule);
+    connect(ui.categoryBox->lineEdit(), &QLineEdit::textEdited, this, &EntryController::categoryRule);
+
+    // A new total is taken as fully settled until the user edits the settled box.
+    connect(ui.incomeTotalEdit, &QLineEdit::textChanged, ui.receivedEdit, &QLineEdit::setText);
+    connect(ui.expenseTotalEdit, &QLineEdit::textChanged, ui.paidEdit, &QLineEdit::setText);
+
+    connect(ui.addButton, &QAbstractButton::clicked, this, &EntryController::add);
+    connect(ui.modifyButton, &QAbstractButton::clicked, this, &EntryController::modify);
+    connect(&panel, &EntryPanel::closeClicked, this, &EntryController::closePanel);
+
+    connect(m_newLineAction, &QAction::triggered, this, &EntryController::newLine);
+    connect(m_openLineAction, &QAction::triggered, this, &EntryController::openLine);
+    connect(m_deleteAction, &QAction::triggered, this, &EntryController::deleteLine);
+}
+
+void EntryController::connectToolbar(QAbstractButton *newLineButton, QAbstractButton *deleteLineButton)
+{
+    m_deleteLineButton = deleteLineButton;
+    connect(newLineButton, &QAbstractButton::clicked, this, &EntryController::newLine);
+    connect(deleteLineButton, &QAbstractButton::clicked, this, &EntryController::deleteLine);
+}
+
+void EntryController::connectGrid(QAbstractItemView *grid)
+{
+    m_grid = grid;
+    connect(grid, &QAbstractItemView::doubleClicked, this, &EntryController::openLine);
+    connect(grid, &QAbstractItemView::clicked, this, &EntryController::enableDelete);
+    grid->installEventFilter(this);
+}
+
+bool EntryController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the grid opens its line, so corrections need no mouse either.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openLine();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EntryController::returnFocusToGrid()
+{
+    if (m_grid && m_grid->isVisible())
+        m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+Tdmfm &EntryController::dataModule() const
+{
+    Tdmfm *dm = Tdmfm::instance();
+    if (!dm)
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    return *dm;
+}
+
+QWidget *EntryController::dialogParent() const
+{
+    return m_panel.window();
+}
+
+void EntryController::setCategoryText(const QString &text)
+{
+    QComboBox *box = m_panel.ui().categoryBox;
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly));
+    box->setEditText(text);
+}
+
+void EntryController::setEditable(QLineEdit *box, bool editable)
+{
+    box->setReadOnly(!editable);
+    // Read-only boxes take the button face, editable ones the window background.
+    const QPalette standard = QApplication::palette(box);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, standard.color(editable ? QPalette::Base : QPalette::Button));
+    box->setPalette(palette);
+}
+
+void EntryController::openSide(bool incomeSide)
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    setEditable(ui.incomeTotalEdit, incomeSide);
+    setEditable(ui.receivedEdit, incomeSide);
+    setEditable(ui.expenseTotalEdit, !incomeSide);
+    setEditable(ui.paidEdit, !incomeSide);
+}
+
+void EntryController::categoryRule(const QString &text)
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    if (text != income && text != expense)
+        return;
+    const bool isIncome = text == income;
+    openSide(isIncome);
+    const QString closedSide = QStringLiteral("0");
+    ui.expenseTotalEdit->setText(isIncome ? closedSide : QString());
+    ui.paidEdit->setText(isIncome ? closedSide : QString());
+    ui.incomeTotalEdit->setText(isIncome ? QString() : closedSide);
+    ui.receivedEdit->setText(isIncome ? QString() : closedSide);
+}
+
+void EntryController::clear()
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    setCategoryText(income);
+    ui.summaryBox->setEditText(QString());
+    ui.incomeTotalEdit->setText(QString());
+    ui.receivedEdit->setText(QString());
+    ui.expenseTotalEdit->setText(QStringLiteral("0"));
+    ui.paidEdit->setText(QStringLiteral("0"));
+    ui.unitBox->setEditText(QString());
+    // Only the expense side is locked here; the income side and all colours stay as they were.
+    ui.expenseTotalEdit->setReadOnly(true);
+    ui.paidEdit->setReadOnly(true);
+}
+
+void EntryController::showPanel(bool adding)
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    m_panel.show();
+    if (!m_panel.isWindow())
+        m_panel.raise();
+    ui.addButton->setVisible(adding);
+    ui.modifyButton->setVisible(!adding);
+    if (!adding)
+        ui.modifyButton->setEnabled(true);
+}
+
+void EntryController::newLine()
+{
+    guarded(dialogParent(), [this] {
+        clear();
+        showPanel(true);
+        m_openedKey.clear();
+        m_panel.ui().categoryBox->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void EntryController::openLine()
+{
+    guarded(dialogParent(), [this] {
+        Dataset &view = dataModule().ADOQuery15();
+        if (!view.isOpen() || view.recNo() < 0)
+            return;
+        const QString category = fieldText(view.fieldValue(QStringLiteral("a")));
+        if (category.isEmpty())
+            return;
+        // Everything is read before the panel changes, so a line that cannot be read changes nothing.
+        const QVariant key = view.fieldValue(QStringLiteral("id"));
+        const QString summary = fieldText(view.fieldValue(QStringLiteral("b")));
+        const QString unit = fieldText(view.fieldValue(QStringLiteral("c")));
+        const QString amounts[4] = {
+            fieldText(view.fieldValue(QStringLiteral("1"))), fieldText(view.fieldValue(QStringLiteral("2"))),
+            fieldText(view.fieldValue(QStringLiteral("4"))), fieldText(view.fieldValue(QStringLiteral("5")))};
+        const QString day = fieldText(view.fieldValue(QStringLiteral("day1")));
+
+        showPanel(false);
+        Ui::EntryPanel &ui = m_panel.ui();
+        setCategoryText(category);
+        ui.summaryBox->setEditText(summary);
+        ui.unitBox->setEditText(unit);
+        ui.incomeTotalEdit->setText(amounts[0]);
+        ui.receivedEdit->setText(amounts[1]);
+        ui.expenseTotalEdit->setText(amounts[2]);
+        ui.paidEdit->setText(amounts[3]);
+        // A line whose date cannot be read keeps the box's date, which the next Modify then stores.
+        try {
+            ui.dateBox->setDate(parseDate(day));
+        } catch (const Error &) {
+        }
+        openSide(category == income);
+        m_openedKey = key;
+        ui.categoryBox->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void EntryController::compute()
+{
+    const Ui::EntryPanel &ui = m_panel.ui();
+    const QString totalIn = ui.incomeTotalEdit->text();
+    const QString received = ui.receivedEdit->text();
+    const QString totalOut = ui.expenseTotalEdit->text();
+    const QString paid = ui.paidEdit->text();
+    if (totalIn.isEmpty() || received.isEmpty() || totalOut.isEmpty() || paid.isEmpty())
+        return;
+    const QString receivable = differenceText(totalIn, received);
+    const QString payable = differenceText(totalOut, paid);
+    m_receivable = receivable;
+    m_payable = payable;
+}
+
+bool EntryController::validate()
+{
+    Ui::EntryPanel &ui = m_panel.ui();
+    return CheckComboFilled(ui.categoryBox, QStringLiteral("收支类别必须输入！")) &&
+           CheckComboFilled(ui.summaryBox, QStringLiteral("项目摘要必须输入！")) &&
+           CheckEditFilled(ui.incomeTotalEdit, QStringLiteral("收入合计必须输入！")) &&
+           CheckEditFilled(ui.receivedEdit, QStringLiteral("已收金额必须输入！")) &&
+           CheckEditFilled(ui.expenseTotalEdit, QStringLiteral("支出合计必须输入！")) &&
+           CheckEditFilled(ui.paidEdit, QStringLiteral("已付金额必须输入！"));
+}
+
+LineTexts EntryController::texts() const
+{
+    const Ui::EntryPanel &ui = m_panel.ui();
+    return {ui.categoryBox->currentText(),
+            ui.dateBox->text(),
+            ui.summaryBox->currentText(),
+            ui.unitBox->currentText(),
+            ui.incomeTotalEdit->text(),
+            ui.receivedEdit->text(),
+            ui.expenseTotalEdit->text(),
+            ui.paidEdit->text(),
+            m_receivable,
+            m_payable};
+}
+
+void EntryController::disableDelete()
+{
+    if (m_deleteLineButton)
+        m_deleteLineButton->setEnabled(false);
+}
+
+void EntryController::enableDelete()
+{
+    if (m_deleteLineButton)
+        m_deleteLineButton->setEnabled(true);
+}
+
+void EntryController::add()
+{
+    guarded(dialogParent(), [this] {
+        compute();
+        if (!validate())
+            return;
+        const QVariantMap values = lineValues(texts());
+        dataModule().ADOTable5().append(values);
+        showMessage(dialogParent(), QStringLiteral("增加数据成功！"));
+        // Resets the amount boxes for the next line of the same category.
+        categoryRule(m_panel.ui().categoryBox->currentText());
+        if (m_refresh)
+            m_refresh();
+        disableDelete();
+        m_panel.ui().categoryBox->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool EntryController::storeOpenedLine(const QVariantMap &values)
+{
+    if (!m_openedKey.isValid())
+        return false;
+    Tdmfm &dm = dataModule();
+    Dataset &view = dm.ADOQuery15();
+    const int row = view.isOpen() ? view.findKey(m_openedKey) : -1;
+    if (row >= 0) {
+        view.setRecNo(row);
+        view.post(values);
+        return true;
+    }
+    // The grid does not show the line now (a query left it out, or a failed statement closed the view):
+    // write it by its key all the same, unless it is gone.
+    QStringList assignments;
+    QVariantList params;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        assignments << QLatin1Char('"') + it.key() + QStringLiteral("\"=?");
+        params << it.value();
+    }
+    params << m_openedKey;
+    ExecQuery(dm.ADOQuery1(), QStringLiteral("update data set %1 where id=?").arg(assignments.join(QLatin1Char(','))),
+              params);
+    return dm.ADOConnection1().changes() > 0;
+}
+
+void EntryController::modify()
+{
+    guarded(dialogParent(), [this] {
+        compute();
+        if (!confirmWarning(dialogParent(), QStringLiteral("你确实要修改选中资料吗？")))
+            return;
+        if (!validate())
+            return;
+        const QVariantMap values = lineValues(texts());
+        if (!storeOpenedLine(values)) {
+            showMessage(dialogParent(), QStringLiteral("要修改的记录已不存在，没有写入任何数据。"));
+            return;
+        }
+        if (m_refresh)
+            m_refresh();
+        m_panel.hide();
+        showMessage(dialogParent(), QStringLiteral("修改数据成功！"));
+        categoryRule(m_panel.ui().categoryBox->currentText());
+        disableDelete();
+        m_panel.ui().modifyButton->setEnabled(false);
+        returnFocusToGrid();
+    });
+}
+
+void EntryController::deleteLine()
+{
+    guarded(dialogParent(), [this] {
+        Dataset &view = dataModule().ADOQuery15();
+        if (!confirmWarning(dialogParent(), QStringLiteral("你真的要删除选中资料吗？")))
+            return;
+        view.deleteCurrent();
+        showMessage(dialogParent(), QStringLiteral("删除数据成功！"));
+        disableDelete();
+    });
+}
+
+void EntryController::closePanel()
+{
+    m_panel.hide();
+    clear();
+    m_panel.ui().modifyButton->setEnabled(false);
+    m_openedKey.clear();
+    returnFocusToGrid();
+}
+
+} // namespace vadev
