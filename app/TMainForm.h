@@ -14,6 +14,7 @@ class TMainForm;
 
 namespace vadev {
 
+class AppearanceCommands;
 class EntryPanel;
 class Tloginfm;
 
@@ -32,6 +33,8 @@ public:
     static TMainForm *instance();
     Ui::TMainForm &ui() { return *m_ui; }
     EntryPanel &entryPanel() { return *m_entryPanel; }
+    // The settings menu, the skins, the backup window and the support page.
+    AppearanceCommands &appearance() { return *m_appearance; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -79,6 +82,7 @@ private:
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryPanel *m_entryPanel = nullptr;
+    AppearanceCommands *m_appearance = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;
