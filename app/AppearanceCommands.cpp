@@ -9,7 +9,6 @@
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
-#include "users/Tloginfm.h" // TMainForm.h holds a QPointer to it
 
 #include <QMenu>
 #include <QToolButton>

@@ -10,7 +10,6 @@
 #include "data/Tdmfm.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
-#include "users/Tloginfm.h" // TMainForm.h holds a QPointer to it
 
 #include <QCloseEvent>
 #include <QDir>
