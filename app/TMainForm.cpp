@@ -3,6 +3,7 @@
 #include "ui_TMainForm.h"
 
 #include "app/Appearance.h"
+#include "app/AppearanceCommands.h"
 #include "app/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QScreen>
@@ -44,8 +46,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryController->connectToolbar(m_ui->newLineButton, m_ui->deleteLineButton);
     m_entryController->connectGrid(m_ui->DBGrid1);
     buildToolbar();
+    m_appearance = new AppearanceCommands(*this);
     buildStatusBar();
     m_ledger = new LedgerController(*this);
+    // The pop-up menu starts with the entry panel's commands.
+    PopupMenu1().insertActions(PopupMenu1().actions().value(0), m_entryController->menuActions());
     const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");
     m_ui->DBGrid1->setToolTip(gridHint);
     m_ui->DBGrid1->setStatusTip(gridHint);

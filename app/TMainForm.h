@@ -16,6 +16,7 @@ class TMainForm;
 namespace vadev {
 
 class EntryController;
+class AppearanceCommands;
 class EntryPanel;
 class LedgerController;
 class Tloginfm;
@@ -40,6 +41,8 @@ public:
     LedgerController &ledger() { return *m_ledger; }
     // The grid's pop-up menu; items go before its separator (LedgerGrid::insertMenuItem).
     QMenu &PopupMenu1();
+    // The settings menu, the skins, the backup window and the support page.
+    AppearanceCommands &appearance() { return *m_appearance; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -90,6 +93,7 @@ private:
     EntryController *m_entryController = nullptr;
     EntryPanel *m_entryPanel = nullptr;
     LedgerController *m_ledger = nullptr;
+    AppearanceCommands *m_appearance = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

@@ -519,13 +519,11 @@ void TestLedgerView::popupMenuAndTitles()
     QMenu &menu = w.form.PopupMenu1();
     QCOMPARE(menu.objectName(), QStringLiteral("PopupMenu1"));
     QCOMPARE(&menu, w.form.findChild<QMenu *>(QStringLiteral("PopupMenu1")));
-    auto *added = new QAction(QStringLiteral("新建记录"), &menu);
-    w.grid().insertMenuItem(added);
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, (QStringList{"新建记录", "-", "隐藏单位名称", "隐藏已收金额", "隐藏应收账款", "隐藏已付金额",
-                                 "隐藏应付账款"}));
+    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "-", "隐藏单位名称", "隐藏已收金额", "隐藏应收账款",
+                                 "隐藏已付金额", "隐藏应付账款"}));
 
     QStringList captions;
     for (int c = 0; c < w.grid().columnCount(); ++c)
