@@ -51,6 +51,7 @@ private Q_SLOTS:
     void signature_data();
     void signature();
     void publicKeyFromEnvironment();
+    void realMinisignSignatures();
     void hashEntries();
     void makeReleaseScript();
 };
@@ -303,6 +304,24 @@ void TestUpgradeInfo::publicKeyFromEnvironment()
         ScopedUpdateKey key(ReleaseSigner().publicKeyLine());
         QCOMPARE(verifyInfoFileSignature(info, minisig), SignatureStatus::WrongKey);
     }
+}
+
+// Files signed by minisign itself: pre-hashed (its default) and legacy.
+void TestUpgradeInfo::realMinisignSignatures()
+{
+    const QDir seeds(QDir::cleanPath(QStringLiteral(VADEV_TEST_DATA "/../fuzz/info/corpus")));
+    const QByteArray key = readFile(seeds.filePath(QStringLiteral("publisher.pub")));
+    for (const QString &name : {QStringLiteral("release.inf"), QStringLiteral("odd.inf")}) {
+        const QByteArray info = readFile(seeds.filePath(name));
+        const QByteArray minisig = readFile(seeds.filePath(name + QStringLiteral(".minisig")));
+        QVERIFY(!info.isEmpty() && !minisig.isEmpty());
+        QCOMPARE(verifyMinisign(info, minisig, key), SignatureStatus::Valid);
+        QCOMPARE(verifyMinisign(info + "\n", minisig, key), SignatureStatus::BadSignature);
+    }
+    QCOMPARE(parseMinisignSignature(readFile(seeds.filePath(QStringLiteral("release.inf.minisig"))))->algorithm,
+             QByteArray("ED"));
+    QCOMPARE(parseMinisignSignature(readFile(seeds.filePath(QStringLiteral("odd.inf.minisig"))))->algorithm,
+             QByteArray("Ed"));
 }
 
 void TestUpgradeInfo::hashEntries()
