@@ -64,7 +64,6 @@ TupSelfUpgraderWizardForm::TupSelfUpgraderWizardForm()
     m_ui->AboutLabel->setPalette(engraved);
     m_ui->AboutLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_ui->AboutLabel->raise();
-    m_ui->AboutShadow->setAccessibleName(QString()); // the same text once is enough for a reader
 
     connect(m_ui->FinishBtn, &QPushButton::clicked, this, &TupSelfUpgraderWizardForm::FinishBtnClick);
     connect(m_ui->CancelBtn, &QPushButton::clicked, this, &TupSelfUpgraderWizardForm::CancelBtnClick);
