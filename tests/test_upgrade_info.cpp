@@ -67,8 +67,8 @@ void TestUpgradeInfo::readValue_data()
                            << QByteArray("09/17/2010");
     QTest::newRow("key in capitals") << QByteArray("; notes\n#DATE=09/17/2010\n") << QByteArray("date") << false
                                      << QByteArray("09/17/2010");
-    QTest::newRow("value keeps its case and blanks") << QByteArray("#Url=HTTP://X/A.EXE  \t") << QByteArray("url")
-                                                     << false << QByteArray("HTTP://X/A.EXE  ");
+    QTest::newRow("value keeps its case and blanks")
+        << QByteArray("#Url=HTTP://X/A.EXE  \t") << QByteArray("url") << false << QByteArray("HTTP://X/A.EXE  ");
     QTest::newRow("entry inside another value counts first")
         << QByteArray("#message={see #date=01/01/2011}\n#date=09/17/2010\n") << QByteArray("date") << false
         << QByteArray("01/01/2011}");
@@ -80,8 +80,8 @@ void TestUpgradeInfo::readValue_data()
                                        << QByteArray("runs\nto the end");
     QTest::newRow("message without {") << QByteArray("#message=plain\n") << QByteArray("message") << true
                                        << QByteArray();
-    QTest::newRow("binary") << QByteArray("\x00\xff#URL=\xe4\xb8\xad\x7f\x80\x01rest", 17) << QByteArray("url")
-                            << false << QByteArray("\xe4\xb8\xad\x7f\x80");
+    QTest::newRow("binary") << QByteArray("\x00\xff#URL=\xe4\xb8\xad\x7f\x80\x01rest", 17) << QByteArray("url") << false
+                            << QByteArray("\xe4\xb8\xad\x7f\x80");
     QTest::newRow("only = signs") << QByteArray("#=#==") << QByteArray("") << false << QByteArray("#==");
 }
 
@@ -99,18 +99,18 @@ void TestUpgradeInfo::fileList_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("urls");
-    QTest::newRow("url, url1, url2 give two files") << QByteArray("#url=http://h/a\n#url1=http://h/b\n#url2=http://h/c\n")
-                                                    << QStringList{"url", "url2"}
-                                                    << QStringList{"http://h/a", "http://h/c"};
+    QTest::newRow("url, url1, url2 give two files")
+        << QByteArray("#url=http://h/a\n#url1=http://h/b\n#url2=http://h/c\n") << QStringList{"url", "url2"}
+        << QStringList{"http://h/a", "http://h/c"};
     QTest::newRow("url1 to url3") << QByteArray("#url1=a\n#url2=b\n#url3=c\n#url5=e\n")
                                   << QStringList{"url1", "url2", "url3"} << QStringList{"a", "b", "c"};
     QTest::newRow("url and url0 go on with url3") << QByteArray("#url0=z\n#url=a\n#url1=b\n#url2=c\n#url3=d\n")
                                                   << QStringList{"url", "url0", "url3"} << QStringList{"a", "z", "d"};
-    QTest::newRow("empty url is skipped") << QByteArray("#url=\n#url1=a\n#url2=b\n") << QStringList{"url1", "url2"}
-                                          << QStringList{"a", "b"};
+    QTest::newRow("empty url is skipped")
+        << QByteArray("#url=\n#url1=a\n#url2=b\n") << QStringList{"url1", "url2"} << QStringList{"a", "b"};
     QTest::newRow("url10 is not url1") << QByteArray("#url10=x\n#url01=y\n") << QStringList{} << QStringList{};
-    QTest::newRow("keys in capitals, UTF-8 address") << QByteArray("#URL1=http://h/帮助.chm\n")
-                                                     << QStringList{"url1"} << QStringList{"http://h/帮助.chm"};
+    QTest::newRow("keys in capitals, UTF-8 address")
+        << QByteArray("#URL1=http://h/帮助.chm\n") << QStringList{"url1"} << QStringList{"http://h/帮助.chm"};
     QTest::newRow("none") << QByteArray("#date=09/17/2010\n") << QStringList{} << QStringList{};
 }
 
@@ -387,9 +387,9 @@ void TestUpgradeInfo::makeReleaseScript()
     // A message that could cut the file short is refused, and nothing is written.
     QVERIFY(writeFile(dir.filePath(QStringLiteral("message.txt")), "a } b"));
     QFile::remove(dir.filePath(QStringLiteral("release/vadev.inf")));
-    process.start(QStringLiteral("bash"), {script, QStringLiteral("-n"), QStringLiteral("-t"),
-                                           QStringLiteral("message.txt"), QStringLiteral("release"),
-                                           QStringLiteral("https://update.example/r")});
+    process.start(QStringLiteral("bash"),
+                  {script, QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("message.txt"),
+                   QStringLiteral("release"), QStringLiteral("https://update.example/r")});
     QVERIFY(process.waitForFinished(30000));
     QVERIFY(process.exitCode() != 0);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("release/vadev.inf"))));

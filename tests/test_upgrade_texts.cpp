@@ -41,10 +41,10 @@ void TestUpgradeTexts::languageChoice_data()
     QTest::addColumn<TupSelfUpgraderLanguage>("expected");
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << 7 << 1 << wlGerman;
     QTest::newRow("Japanese, not in the table") << QLocale(QLocale::Japanese, QLocale::Japan) << 17 << 1 << wlEnglish;
-    QTest::newRow("Portuguese of Portugal") << QLocale(QLocale::Portuguese, QLocale::Portugal) << 22 << 2
-                                            << wlPortuguese;
-    QTest::newRow("Portuguese of Brazil") << QLocale(QLocale::Portuguese, QLocale::Brazil) << 22 << 1
-                                          << wlPortugueseBrazilian;
+    QTest::newRow("Portuguese of Portugal")
+        << QLocale(QLocale::Portuguese, QLocale::Portugal) << 22 << 2 << wlPortuguese;
+    QTest::newRow("Portuguese of Brazil")
+        << QLocale(QLocale::Portuguese, QLocale::Brazil) << 22 << 1 << wlPortugueseBrazilian;
     QTest::newRow("Chinese 1 Taiwan") << QLocale(QLocale::Chinese, QLocale::Taiwan) << 4 << 1 << wlChineseTraditional;
     QTest::newRow("Chinese 2 China") << QLocale(QLocale::Chinese, QLocale::China) << 4 << 2 << wlChineseSimplified;
     QTest::newRow("Chinese 3 Hong Kong") << QLocale(QLocale::Chinese, QLocale::HongKong) << 4 << 3
@@ -89,10 +89,9 @@ void TestUpgradeTexts::identifiersAndQuotedTexts()
     QCOMPARE(upgradeTextById(40999), QStringLiteral("SelfUpgrader"));
     QCOMPARE(selfUpgraderMark(), QStringLiteral("SelfUpgrader"));
     QCOMPARE(upgradeTextById(41000), QStringLiteral("Application update wizard"));
-    QCOMPARE(upgradeTextById(41000 + 50 * 21 + 0), QStringLiteral("软件升级精灵"));   // Simplified Chinese
-    QCOMPARE(upgradeTextById(41000 + 50 * 20 + 14), QStringLiteral("(&Y)好"));        // Traditional Chinese
-    QCOMPARE(upgradeTextById(41000 + 50 * 21 + 10),
-             QStringLiteral("%s 已经升级完成，\r\r请按[确定]键重新启动程序"));
+    QCOMPARE(upgradeTextById(41000 + 50 * 21 + 0), QStringLiteral("软件升级精灵")); // Simplified Chinese
+    QCOMPARE(upgradeTextById(41000 + 50 * 20 + 14), QStringLiteral("(&Y)好"));      // Traditional Chinese
+    QCOMPARE(upgradeTextById(41000 + 50 * 21 + 10), QStringLiteral("%s 已经升级完成，\r\r请按[确定]键重新启动程序"));
     QCOMPARE(upgradeTextById(41000 + 31), QString()); // slots 31 to 49 of a block hold nothing
     QCOMPARE(upgradeTextById(41000 + 50 * 25), QString());
     QCOMPARE(UpgradeText(31), QString());

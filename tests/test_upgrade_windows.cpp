@@ -1,6 +1,9 @@
 // The upgrader's three windows: the question, the password window and the progress window.
 #include "support/Fixture.h"
 
+#include "ui_TupSelfUpgraderPasswordForm.h"
+#include "ui_TupSelfUpgraderUpgradeMessageForm.h"
+#include "ui_TupSelfUpgraderWizardForm.h"
 #include "upgrade/TupSelfUpgraderPasswordForm.h"
 #include "upgrade/TupSelfUpgraderUpgradeMessageForm.h"
 #include "upgrade/TupSelfUpgraderWizardForm.h"
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,13 +27,6 @@ using vadev::test::Fixture;
 Q_DECLARE_METATYPE(vadev::TupSelfUpgraderLanguage)
 
 namespace {
-template <typename T> T *child(QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 // Runs `act` once the modal window is up (inside its exec).
 void whenShown(std::function<QWidget *()> window, std::function<void(QWidget &)> act)
@@ -40,8 +37,8 @@ void whenShown(std::function<QWidget *()> window, std::function<void(QWidget &)>
         if (w && w->isVisible()) {
             act(*w);
             // A failed check above leaves the window up: close it so the test ends instead of waiting.
-            QTimer::singleShot(0, [window] {
-                if (QWidget *still = window(); still && still->isVisible())
+            QTimer::singleShot(0, [still = QPointer<QWidget>(w)] {
+                if (still && still->isVisible())
                     still->hide();
             });
         } else
@@ -96,9 +93,10 @@ void TestUpgradeWindows::questionTextAndHeight_data()
     QTest::newRow("English, empty message")
         << wlEnglish << QString()
         << "A newer version of Zenlo财务软件 was released.\n\nDo you want to update your version with the latest one?";
-    QTest::newRow("Chinese, three lines") << wlChineseSimplified << "一、修正打印\n二、加快查询\n三、新皮肤"
-                                          << "Zenlo财务软件已经有新版本推出，\n\n一、修正打印\n二、加快查询\n三、新皮肤\n\n"
-                                             "您要升级到新版本吗？";
+    QTest::newRow("Chinese, three lines")
+        << wlChineseSimplified << "一、修正打印\n二、加快查询\n三、新皮肤"
+        << "Zenlo财务软件已经有新版本推出，\n\n一、修正打印\n二、加快查询\n三、新皮肤\n\n"
+           "您要升级到新版本吗？";
 }
 
 void TestUpgradeWindows::questionTextAndHeight()
@@ -115,19 +113,19 @@ void TestUpgradeWindows::questionTextAndHeight()
                       auto &form = static_cast<TupSelfUpgraderUpgradeMessageForm &>(w);
                       (text.isEmpty() ? heightWithout : heightWith) = form.height();
                       if (text == message) {
-                          QCOMPARE(child<QLabel>(form, "Label1")->text(), expected);
+                          QCOMPARE(form.ui().Label1->text(), expected);
                           QCOMPARE(form.windowTitle(), UpgradeText(0));
-                          QCOMPARE(child<QPushButton>(form, "YesBtn")->text(), UpgradeText(14));
-                          QCOMPARE(child<QPushButton>(form, "LaterBtn")->text(), UpgradeText(19));
+                          QCOMPARE(form.ui().YesBtn->text(), UpgradeText(14));
+                          QCOMPARE(form.ui().LaterBtn->text(), UpgradeText(19));
                           QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
-                          QVERIFY(child<QPushButton>(form, "YesBtn")->isDefault());
+                          QVERIFY(form.ui().YesBtn->isDefault());
                           // The whole text shows, and the buttons sit below it.
-                          const QLabel &label = *child<QLabel>(form, "Label1");
+                          const QLabel &label = *form.ui().Label1;
                           QVERIFY(label.height() >= label.heightForWidth(label.width()));
-                          QVERIFY(child<QWidget>(form, "BottomPanel")->y() >= label.geometry().bottom());
-                          QCOMPARE(child<QWidget>(form, "BottomPanel")->geometry().bottom(), form.height() - 1);
+                          QVERIFY(form.ui().BottomPanel->y() >= label.geometry().bottom());
+                          QCOMPARE(form.ui().BottomPanel->geometry().bottom(), form.height() - 1);
                       }
-                      child<QPushButton>(form, "LaterBtn")->click();
+                      form.ui().LaterBtn->click();
                   });
         QVERIFY(!TupSelfUpgraderUpgradeMessageForm::ShowUpgradeQuestion(text));
     }
@@ -154,9 +152,9 @@ void TestUpgradeWindows::questionAnswers()
               [&](QWidget &w) {
                   auto &form = static_cast<TupSelfUpgraderUpgradeMessageForm &>(w);
                   if (action == QLatin1String("yes"))
-                      child<QPushButton>(form, "YesBtn")->click();
+                      form.ui().YesBtn->click();
                   else if (action == QLatin1String("later"))
-                      child<QPushButton>(form, "LaterBtn")->click();
+                      form.ui().LaterBtn->click();
                   else if (action == QLatin1String("enter"))
                       QTest::keyClick(&form, Qt::Key_Return);
                   else if (action == QLatin1String("escape"))
@@ -178,18 +176,18 @@ void TestUpgradeWindows::passwordWindow()
               [&](QWidget &w) {
                   auto &form = static_cast<TupSelfUpgraderPasswordForm &>(w);
                   QCOMPARE(form.windowTitle(), QStringLiteral("请输入密码"));
-                  QVERIFY(child<QLabel>(form, "Label1")->text().contains(QStringLiteral("\"vadev.inf\"")));
-                  QVERIFY(child<QLabel>(form, "Label1")->text().contains(QStringLiteral("\n\n")));
-                  QCOMPARE(child<QLabel>(form, "UsernameLab")->text(), QStringLiteral("帐号"));
-                  QCOMPARE(child<QLabel>(form, "PasswordLab")->text(), QStringLiteral("密码"));
-                  QCOMPARE(child<QPushButton>(form, "OKBtn")->text(), QStringLiteral("[&O]确定"));
-                  QCOMPARE(child<QPushButton>(form, "CancelBtn")->text(), QStringLiteral("[&C]取消"));
-                  QCOMPARE(child<QLineEdit>(form, "PasswordEdit")->echoMode(), QLineEdit::Password);
-                  QCOMPARE(child<QLineEdit>(form, "UsernameEdit")->accessibleName(), QStringLiteral("帐号"));
-                  QVERIFY(child<QWidget>(form, "BottomPanel")->geometry().bottom() == form.height() - 1);
-                  child<QLineEdit>(form, "UsernameEdit")->setText(QStringLiteral("会计"));
-                  child<QLineEdit>(form, "PasswordEdit")->setText(QStringLiteral("s3cret"));
-                  QTest::keyClick(child<QLineEdit>(form, "PasswordEdit"), Qt::Key_Return);
+                  QVERIFY(form.ui().Label1->text().contains(QStringLiteral("\"vadev.inf\"")));
+                  QVERIFY(form.ui().Label1->text().contains(QStringLiteral("\n\n")));
+                  QCOMPARE(form.ui().UsernameLab->text(), QStringLiteral("帐号"));
+                  QCOMPARE(form.ui().PasswordLab->text(), QStringLiteral("密码"));
+                  QCOMPARE(form.ui().OKBtn->text(), QStringLiteral("[&O]确定"));
+                  QCOMPARE(form.ui().CancelBtn->text(), QStringLiteral("[&C]取消"));
+                  QCOMPARE(form.ui().PasswordEdit->echoMode(), QLineEdit::Password);
+                  QCOMPARE(form.ui().UsernameEdit->accessibleName(), QStringLiteral("帐号"));
+                  QVERIFY(form.ui().BottomPanel->geometry().bottom() == form.height() - 1);
+                  form.ui().UsernameEdit->setText(QStringLiteral("会计"));
+                  form.ui().PasswordEdit->setText(QStringLiteral("s3cret"));
+                  QTest::keyClick(form.ui().PasswordEdit, Qt::Key_Return);
               });
     QVERIFY(TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.inf"), username, password));
     QCOMPARE(username, QStringLiteral("会计"));
@@ -200,9 +198,9 @@ void TestUpgradeWindows::passwordWindow()
     whenShown([] { return TupSelfUpgraderPasswordForm::instance(); },
               [&](QWidget &w) {
                   auto &form = static_cast<TupSelfUpgraderPasswordForm &>(w);
-                  QCOMPARE(child<QLineEdit>(form, "UsernameEdit")->text(), QStringLiteral("会计"));
-                  QVERIFY(child<QLineEdit>(form, "PasswordEdit")->text().isEmpty());
-                  child<QLineEdit>(form, "PasswordEdit")->setText(QStringLiteral("other"));
+                  QCOMPARE(form.ui().UsernameEdit->text(), QStringLiteral("会计"));
+                  QVERIFY(form.ui().PasswordEdit->text().isEmpty());
+                  form.ui().PasswordEdit->setText(QStringLiteral("other"));
                   QTest::keyClick(&form, Qt::Key_Escape);
               });
     QVERIFY(!TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.exe"), username, password));
@@ -219,25 +217,26 @@ void TestUpgradeWindows::progressWindowDownloading()
     own.fill(Qt::red);
     settings.Pic118x218 = own;
     TupSelfUpgraderWizardForm *form = TupSelfUpgraderWizardForm::ShowProgressWindow(settings);
+    Ui::TupSelfUpgraderWizardForm &ui = form->ui();
     QVERIFY(form && form == TupSelfUpgraderWizardForm::instance());
     QVERIFY(form->isVisible());
     QVERIFY(!form->isModal());
     QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(form->windowTitle(), QStringLiteral("软件升级精灵"));
-    QCOMPARE(child<QLabel>(*form, "WizardTitle")->text(), QStringLiteral("文档下载中"));
-    QCOMPARE(child<QGroupBox>(*form, "LCurrentFile")->title(), QStringLiteral(" 当前的文档 "));
-    QCOMPARE(child<QGroupBox>(*form, "LAllFiles")->title(), QStringLiteral(" 全部的文档 "));
-    QCOMPARE(child<QLabel>(*form, "LDownloadingFileFrom")->text(), QStringLiteral("文档下载源"));
-    QCOMPARE(child<QLabel>(*form, "EstimatedTimeLeftLab")->text(), QStringLiteral("准备中"));
-    QCOMPARE(child<QLabel>(*form, "AboutLabel")->text(), QStringLiteral(" SelfUpgrader "));
-    QCOMPARE(child<QLabel>(*form, "AboutShadow")->text(), child<QLabel>(*form, "AboutLabel")->text());
-    QCOMPARE(child<QLabel>(*form, "AboutShadow")->pos(), child<QLabel>(*form, "AboutLabel")->pos() + QPoint(1, 1));
-    QCOMPARE(child<QPushButton>(*form, "FinishBtn")->text(), QStringLiteral("[&N]下一个>"));
-    QVERIFY(!child<QPushButton>(*form, "FinishBtn")->isEnabled());
-    QCOMPARE(child<QPushButton>(*form, "CancelBtn")->text(), QStringLiteral("[&C]取消"));
-    QVERIFY(child<QPushButton>(*form, "CancelBtn")->isDefault());
-    QCOMPARE(child<QLabel>(*form, "Image1")->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
-    QCOMPARE(child<QLineEdit>(*form, "FileURL")->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(ui.WizardTitle->text(), QStringLiteral("文档下载中"));
+    QCOMPARE(ui.LCurrentFile->title(), QStringLiteral(" 当前的文档 "));
+    QCOMPARE(ui.LAllFiles->title(), QStringLiteral(" 全部的文档 "));
+    QCOMPARE(ui.LDownloadingFileFrom->text(), QStringLiteral("文档下载源"));
+    QCOMPARE(ui.EstimatedTimeLeftLab->text(), QStringLiteral("准备中"));
+    QCOMPARE(ui.AboutLabel->text(), QStringLiteral(" SelfUpgrader "));
+    QCOMPARE(ui.AboutShadow->text(), ui.AboutLabel->text());
+    QCOMPARE(ui.AboutShadow->pos(), ui.AboutLabel->pos() + QPoint(1, 1));
+    QCOMPARE(ui.FinishBtn->text(), QStringLiteral("[&N]下一个>"));
+    QVERIFY(!ui.FinishBtn->isEnabled());
+    QCOMPARE(ui.CancelBtn->text(), QStringLiteral("[&C]取消"));
+    QVERIFY(ui.CancelBtn->isDefault());
+    QCOMPARE(ui.Image1->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+    QCOMPARE(ui.FileURL->focusPolicy(), Qt::ClickFocus);
 
     form->setFileURL(QStringLiteral("https://update.zenlo.example/vadev"));
     form->showFileCount(2, 3);
@@ -247,21 +246,21 @@ void TestUpgradeWindows::progressWindowDownloading()
     form->setProgressAllFiles(150);
     SelectLanguage(wlEnglish);
     form->showTimeLeft(3725);
-    QCOMPARE(child<QLabel>(*form, "AllDownloading")->text(), QStringLiteral("当前正在下载:2 of 3"));
-    QCOMPARE(child<QLabel>(*form, "FileSizeLab")->text(), QStringLiteral("文档大小:2.5 Kb"));
-    QCOMPARE(child<QLabel>(*form, "TransferRateLab")->text(), QStringLiteral("传输速率:12.3 Kb/s"));
-    QCOMPARE(child<QLabel>(*form, "EstimatedTimeLeftLab")->text(), QStringLiteral("Estimated time left: 1:02:05"));
-    QCOMPARE(child<QProgressBar>(*form, "ProgressCurrentFile")->value(), 40);
-    QCOMPARE(child<QProgressBar>(*form, "ProgressAllFiles")->value(), 100);
+    QCOMPARE(ui.AllDownloading->text(), QStringLiteral("当前正在下载:2 of 3"));
+    QCOMPARE(ui.FileSizeLab->text(), QStringLiteral("文档大小:2.5 Kb"));
+    QCOMPARE(ui.TransferRateLab->text(), QStringLiteral("传输速率:12.3 Kb/s"));
+    QCOMPARE(ui.EstimatedTimeLeftLab->text(), QStringLiteral("Estimated time left: 1:02:05"));
+    QCOMPARE(ui.ProgressCurrentFile->value(), 40);
+    QCOMPARE(ui.ProgressAllFiles->value(), 100);
 
     // Typing into the address line changes nothing.
-    child<QLineEdit>(*form, "FileURL")->setFocus();
-    child<QLineEdit>(*form, "FileURL")->setCursorPosition(5);
-    QTest::keyClicks(child<QLineEdit>(*form, "FileURL"), QStringLiteral("abc"));
-    QTest::keyClick(child<QLineEdit>(*form, "FileURL"), Qt::Key_Backspace);
-    QTest::keyClick(child<QLineEdit>(*form, "FileURL"), Qt::Key_Delete);
-    QTest::keyClick(child<QLineEdit>(*form, "FileURL"), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(child<QLineEdit>(*form, "FileURL")->text(), QStringLiteral("https://update.zenlo.example/vadev"));
+    ui.FileURL->setFocus();
+    ui.FileURL->setCursorPosition(5);
+    QTest::keyClicks(ui.FileURL, QStringLiteral("abc"));
+    QTest::keyClick(ui.FileURL, Qt::Key_Backspace);
+    QTest::keyClick(ui.FileURL, Qt::Key_Delete);
+    QTest::keyClick(ui.FileURL, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(ui.FileURL->text(), QStringLiteral("https://update.zenlo.example/vadev"));
     QVERIFY(f.dialogs->shown.isEmpty());
 }
 
@@ -284,7 +283,7 @@ void TestUpgradeWindows::progressWindowCloseQuestion()
     QSignalSpy closes(form, &TupSelfUpgraderWizardForm::closed);
     auto attempt = [&] {
         if (how == QLatin1String("cancel"))
-            child<QPushButton>(*form, "CancelBtn")->click();
+            form->ui().CancelBtn->click();
         else if (how == QLatin1String("enter"))
             QTest::keyClick(form, Qt::Key_Return);
         else if (how == QLatin1String("escape"))
@@ -318,17 +317,18 @@ void TestUpgradeWindows::progressWindowCompleted()
 {
     Fixture f(false);
     TupSelfUpgraderWizardForm *form = TupSelfUpgraderWizardForm::ShowProgressWindow(TupSelfUpgraderWizard());
+    Ui::TupSelfUpgraderWizardForm &ui = form->ui();
     SelectLanguage(wlEnglish);
     form->ShowCompletedState();
     QVERIFY(form->completed());
-    QCOMPARE(child<QLabel>(*form, "WizardTitle")->text(), QStringLiteral("Upgrade completed!"));
-    QCOMPARE(child<QLabel>(*form, "AfterNote")->text(), QStringLiteral("The update of Zenlo财务软件 has been successfully completed.\n\n"
+    QCOMPARE(ui.WizardTitle->text(), QStringLiteral("Upgrade completed!"));
+    QCOMPARE(ui.AfterNote->text(), QStringLiteral("The update of Zenlo财务软件 has been successfully completed.\n\n"
                                                   "Press the OK button to restart program."));
-    QVERIFY(child<QLabel>(*form, "AfterNote")->height() >= child<QLabel>(*form, "AfterNote")->heightForWidth(child<QLabel>(*form, "AfterNote")->width()));
-    QVERIFY(child<QGroupBox>(*form, "LCurrentFile")->isHidden() && child<QGroupBox>(*form, "LAllFiles")->isHidden());
-    QVERIFY(!child<QPushButton>(*form, "CancelBtn")->isEnabled());
-    QCOMPARE(child<QPushButton>(*form, "FinishBtn")->text(), QStringLiteral("&OK"));
-    QVERIFY(child<QPushButton>(*form, "FinishBtn")->isEnabled() && child<QPushButton>(*form, "FinishBtn")->isDefault());
+    QVERIFY(ui.AfterNote->height() >= ui.AfterNote->heightForWidth(ui.AfterNote->width()));
+    QVERIFY(ui.LCurrentFile->isHidden() && ui.LAllFiles->isHidden());
+    QVERIFY(!ui.CancelBtn->isEnabled());
+    QCOMPARE(ui.FinishBtn->text(), QStringLiteral("&OK"));
+    QVERIFY(ui.FinishBtn->isEnabled() && ui.FinishBtn->isDefault());
 
     // Esc does nothing now; the close box still asks; Enter presses OK and closes without a question.
     QTest::keyClick(form, Qt::Key_Escape);
@@ -353,8 +353,7 @@ void TestUpgradeWindows::progressWindowCompleted()
 void TestUpgradeWindows::stopDestroysWithoutQuestion()
 {
     Fixture f(false);
-    QPointer<TupSelfUpgraderWizardForm> form =
-        TupSelfUpgraderWizardForm::ShowProgressWindow(TupSelfUpgraderWizard());
+    QPointer<TupSelfUpgraderWizardForm> form = TupSelfUpgraderWizardForm::ShowProgressWindow(TupSelfUpgraderWizard());
     QSignalSpy closes(form.data(), &TupSelfUpgraderWizardForm::closed);
     // The question window can be destroyed while it waits for its answer.
     QTimer::singleShot(0, [] { TupSelfUpgraderUpgradeMessageForm::destroyInstance(); });

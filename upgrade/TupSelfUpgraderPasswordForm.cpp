@@ -19,8 +19,7 @@ QString withoutAccelerator(QString text)
 } // namespace
 
 TupSelfUpgraderPasswordForm::TupSelfUpgraderPasswordForm()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::TupSelfUpgraderPasswordForm>())
 {
     m_ui->setupUi(this);

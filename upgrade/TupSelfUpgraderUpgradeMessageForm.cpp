@@ -15,8 +15,8 @@ TupSelfUpgraderUpgradeMessageForm *s_instance = nullptr;
 }
 
 TupSelfUpgraderUpgradeMessageForm::TupSelfUpgraderUpgradeMessageForm()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint),
       m_ui(std::make_unique<Ui::TupSelfUpgraderUpgradeMessageForm>())
 {
     m_ui->setupUi(this);

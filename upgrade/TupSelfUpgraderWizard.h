@@ -11,8 +11,8 @@ class TupSelfUpgraderWizard {
 public:
     TupSelfUpgraderWizard() { SelectLanguage(m_language); }
 
-    bool Enabled = true;  // show the progress window during downloads
-    QPixmap Pic118x218;   // replaces the window's side picture when not null
+    bool Enabled = true; // show the progress window during downloads
+    QPixmap Pic118x218;  // replaces the window's side picture when not null
     bool StayOnTop = true;
 
     TupSelfUpgraderLanguage Language() const { return m_language; }

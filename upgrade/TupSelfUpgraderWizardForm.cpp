@@ -28,8 +28,7 @@ void setButton(QPushButton &button, const QString &text)
 } // namespace
 
 TupSelfUpgraderWizardForm::TupSelfUpgraderWizardForm()
-    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::TupSelfUpgraderWizardForm>())
 {
     m_ui->setupUi(this);
@@ -39,8 +38,8 @@ TupSelfUpgraderWizardForm::TupSelfUpgraderWizardForm()
     fixDialogSize(*this, height());
 
     QFont title = m_ui->WizardTitle->font();
-    title.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Noto Serif CJK SC"),
-                       QStringLiteral("DejaVu Serif")});
+    title.setFamilies(
+        {QStringLiteral("Times New Roman"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif")});
     title.setStyleHint(QFont::Serif);
     title.setPointSize(15);
     title.setBold(true);

@@ -37,10 +37,10 @@ public:
     void setProgressCurrentFile(int percent);
     void setProgressAllFiles(int percent);
     // The same lines from figures, through the text table.
-    void showFileCount(int number, int count);            // "Downloading 2 of 3"
-    void showFileSize(qint64 bytes);                      // in Kb, one decimal
+    void showFileCount(int number, int count); // "Downloading 2 of 3"
+    void showFileSize(qint64 bytes);           // in Kb, one decimal
     void showTransferRate(double kilobytesPerSecond);
-    void showTimeLeft(qint64 seconds);                    // h:mm:ss
+    void showTimeLeft(qint64 seconds); // h:mm:ss
 
     Ui::TupSelfUpgraderWizardForm &ui() { return *m_ui; }
 

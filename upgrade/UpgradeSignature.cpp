@@ -38,8 +38,8 @@ const unsigned char *bytes(const QByteArray &data)
 
 bool ed25519Verifies(const QByteArray &signature, const QByteArray &message, const QByteArray &key)
 {
-    return crypto_sign_verify_detached(bytes(signature), bytes(message), static_cast<unsigned long long>(message.size()),
-                                       bytes(key)) == 0;
+    return crypto_sign_verify_detached(bytes(signature), bytes(message),
+                                       static_cast<unsigned long long>(message.size()), bytes(key)) == 0;
 }
 
 } // namespace

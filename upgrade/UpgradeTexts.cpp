@@ -26,18 +26,18 @@ struct LanguageNumber {
 // Windows primary language numbers of the table's languages and of a few common others, so that
 // those others are recognised as "not in the table" rather than as unknown.
 constexpr LanguageNumber windowsPrimary[] = {
-    {QLocale::Arabic, 1},      {QLocale::Bulgarian, 2},  {QLocale::Catalan, 3},     {QLocale::Chinese, 4},
-    {QLocale::Czech, 5},       {QLocale::Danish, 6},     {QLocale::German, 7},      {QLocale::Greek, 8},
-    {QLocale::English, 9},     {QLocale::Spanish, 10},   {QLocale::Finnish, 11},    {QLocale::French, 12},
-    {QLocale::Hebrew, 13},     {QLocale::Hungarian, 14}, {QLocale::Icelandic, 15},  {QLocale::Italian, 16},
-    {QLocale::Japanese, 17},   {QLocale::Korean, 18},    {QLocale::Dutch, 19},      {QLocale::NorwegianBokmal, 20},
-    {QLocale::Polish, 21},     {QLocale::Portuguese, 22}, {QLocale::Romanian, 24},  {QLocale::Russian, 25},
-    {QLocale::Croatian, 26},   {QLocale::Slovak, 27},    {QLocale::Albanian, 28},   {QLocale::Swedish, 29},
-    {QLocale::Thai, 30},       {QLocale::Turkish, 31},   {QLocale::Urdu, 32},       {QLocale::Indonesian, 33},
-    {QLocale::Ukrainian, 34},  {QLocale::Belarusian, 35}, {QLocale::Slovenian, 36}, {QLocale::Estonian, 37},
-    {QLocale::Latvian, 38},    {QLocale::Lithuanian, 39}, {QLocale::Persian, 41},   {QLocale::Vietnamese, 42},
-    {QLocale::Armenian, 43},   {QLocale::Basque, 45},    {QLocale::Macedonian, 47}, {QLocale::Afrikaans, 54},
-    {QLocale::Georgian, 55},   {QLocale::Hindi, 57},     {QLocale::Malay, 62},      {QLocale::Kazakh, 63},
+    {QLocale::Arabic, 1},     {QLocale::Bulgarian, 2},   {QLocale::Catalan, 3},     {QLocale::Chinese, 4},
+    {QLocale::Czech, 5},      {QLocale::Danish, 6},      {QLocale::German, 7},      {QLocale::Greek, 8},
+    {QLocale::English, 9},    {QLocale::Spanish, 10},    {QLocale::Finnish, 11},    {QLocale::French, 12},
+    {QLocale::Hebrew, 13},    {QLocale::Hungarian, 14},  {QLocale::Icelandic, 15},  {QLocale::Italian, 16},
+    {QLocale::Japanese, 17},  {QLocale::Korean, 18},     {QLocale::Dutch, 19},      {QLocale::NorwegianBokmal, 20},
+    {QLocale::Polish, 21},    {QLocale::Portuguese, 22}, {QLocale::Romanian, 24},   {QLocale::Russian, 25},
+    {QLocale::Croatian, 26},  {QLocale::Slovak, 27},     {QLocale::Albanian, 28},   {QLocale::Swedish, 29},
+    {QLocale::Thai, 30},      {QLocale::Turkish, 31},    {QLocale::Urdu, 32},       {QLocale::Indonesian, 33},
+    {QLocale::Ukrainian, 34}, {QLocale::Belarusian, 35}, {QLocale::Slovenian, 36},  {QLocale::Estonian, 37},
+    {QLocale::Latvian, 38},   {QLocale::Lithuanian, 39}, {QLocale::Persian, 41},    {QLocale::Vietnamese, 42},
+    {QLocale::Armenian, 43},  {QLocale::Basque, 45},     {QLocale::Macedonian, 47}, {QLocale::Afrikaans, 54},
+    {QLocale::Georgian, 55},  {QLocale::Hindi, 57},      {QLocale::Malay, 62},      {QLocale::Kazakh, 63},
 };
 
 std::optional<QLocale> &localeOverride()
@@ -281,8 +281,8 @@ QString upgradeDisplayText(const QString &text)
 
 void ShowUpgradeError(const QString &text)
 {
-    services().dialogs->ask(nullptr, {upgradeDisplayText(UpgradeText(0)), upgradeDisplayText(text), MsgIcon::Critical,
-                                      Ok, Ok});
+    services().dialogs->ask(nullptr,
+                            {upgradeDisplayText(UpgradeText(0)), upgradeDisplayText(text), MsgIcon::Critical, Ok, Ok});
 }
 
 void ShowUpgradeError(int slot)

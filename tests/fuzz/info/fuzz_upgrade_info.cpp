@@ -14,17 +14,17 @@
 namespace {
 
 // The seed release.inf and the key that signed it (the secret half was thrown away).
-const QByteArray signedInfo =
-    "#date=09/17/2010\r\n#method=0\r\n#url1=https://update.zenlo.example/r/vadev\r\n"
-    "#sha256-url1=5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\r\n"
-    "#url2=https://update.zenlo.example/r/help.chm\r\n"
-    "#sha256-url2=41ae84877dd3ce346a7d97fc7f493c8e9dcacfa67ce6974ace56baecee9a8411\r\n"
-    "#message={Faster queries}\r\n";
+const QByteArray signedInfo = "#date=09/17/2010\r\n#method=0\r\n#url1=https://update.zenlo.example/r/vadev\r\n"
+                              "#sha256-url1=5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03\r\n"
+                              "#url2=https://update.zenlo.example/r/help.chm\r\n"
+                              "#sha256-url2=41ae84877dd3ce346a7d97fc7f493c8e9dcacfa67ce6974ace56baecee9a8411\r\n"
+                              "#message={Faster queries}\r\n";
 const QByteArray publicKey = "RWR3hMssK/OEEMfKoqyjD8nCojZR42KvBiz2T7+IzoWhVukGBup4fxH/";
-const QByteArray signature = "untrusted comment: signature from minisign secret key\n"
-                             "RUR3hMssK/OEELcGIdH9sg1oX469bWm/9AM3tbbiSJGWJPatMDTRoM5QPfLtqxptj1Z1ym6zT88K47gCgXacxh7T4tZwZm"
-                             "ZYigA=\ntrusted comment: fuzz seed\n"
-                             "21DmLs0BHl+RmrSzURpQuIPiE5arBaclvs0jm+NLGF4DorlPfVPShDiY/PNgpFqLf+U7z5WVtApZ8KQhMrSDCQ==\n";
+const QByteArray signature =
+    "untrusted comment: signature from minisign secret key\n"
+    "RUR3hMssK/OEELcGIdH9sg1oX469bWm/9AM3tbbiSJGWJPatMDTRoM5QPfLtqxptj1Z1ym6zT88K47gCgXacxh7T4tZwZm"
+    "ZYigA=\ntrusted comment: fuzz seed\n"
+    "21DmLs0BHl+RmrSzURpQuIPiE5arBaclvs0jm+NLGF4DorlPfVPShDiY/PNgpFqLf+U7z5WVtApZ8KQhMrSDCQ==\n";
 
 void check(bool condition)
 {
@@ -61,8 +61,8 @@ void exercise(const QByteArray &input)
     Q_UNUSED(parseMinisignPublicKey(input));
     Q_UNUSED(parseMinisignSignature(input));
     const SignatureStatus asSignature = verifyMinisign(signedInfo, input, publicKey);
-    check(asSignature != SignatureStatus::Valid || parseMinisignSignature(input)->globalSignature ==
-                                                       parseMinisignSignature(signature)->globalSignature);
+    check(asSignature != SignatureStatus::Valid ||
+          parseMinisignSignature(input)->globalSignature == parseMinisignSignature(signature)->globalSignature);
     check((verifyMinisign(input, signature, publicKey) == SignatureStatus::Valid) == (input == signedInfo));
 }
 
