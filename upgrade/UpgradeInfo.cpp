@@ -24,19 +24,22 @@ QByteArray lowerAsciiLetters(QByteArray text)
     return text;
 }
 
-// The value that starts at `from`: up to the first "}" (block) or the first character below 32.
+// Where the value that starts at `from` ends: at the first "}" (block) or the first character below 32.
+qsizetype valueEnd(const QByteArray &info, qsizetype from, bool block)
+{
+    if (block) {
+        const qsizetype end = info.indexOf('}', from);
+        return end < 0 ? info.size() : end;
+    }
+    qsizetype end = from;
+    while (end < info.size() && static_cast<unsigned char>(info[end]) >= 32)
+        ++end;
+    return end;
+}
+
 QByteArray valueAt(const QByteArray &info, qsizetype from, bool block)
 {
-    qsizetype end = from;
-    if (block) {
-        end = info.indexOf('}', from);
-        if (end < 0)
-            end = info.size();
-    } else {
-        while (end < info.size() && static_cast<unsigned char>(info[end]) >= 32)
-            ++end;
-    }
-    return info.mid(from, end - from);
+    return info.mid(from, valueEnd(info, from, block) - from);
 }
 
 bool isDigit(char c)
@@ -115,10 +118,11 @@ QList<ReleaseFile> readReleaseFiles(const InfoFile &info)
         const auto found = entries.constFind(digits);
         if (found == entries.constEnd())
             return false;
-        const QByteArray value = valueAt(info.text(), found.value(), false);
-        if (value.isEmpty() || value.size() > maxAddressLength)
+        const qsizetype from = found.value();
+        const qsizetype length = valueEnd(info.text(), from, false) - from;
+        if (length == 0 || length > maxAddressLength)
             return false;
-        files.append({"url" + digits, infoText(value)});
+        files.append({"url" + digits, infoText(info.text().mid(from, length))});
         return true;
     };
     take(QByteArray());
