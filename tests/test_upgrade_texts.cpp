@@ -72,7 +72,7 @@ void TestUpgradeTexts::languageChoice()
     QCOMPARE(SelectLanguage(wlAuto), expected);
     QCOMPARE(upgradeLanguage(), expected);
     QCOMPARE(upgradeTextBase(), 41000 + 50 * (expected - 1));
-    QCOMPARE(UpgradeText(0), upgradeText(expected, 0));
+    QCOMPARE(UpgradeText(0), upgradeTextIn(expected, 0));
 }
 
 void TestUpgradeTexts::explicitLanguageWins()
@@ -115,20 +115,20 @@ void TestUpgradeTexts::everyLanguageKeepsThePlaceholders()
     for (int n = wlEnglish; n <= wlIcelandic; ++n) {
         const auto language = static_cast<TupSelfUpgraderLanguage>(n);
         for (int slot = 0; slot < upgradeSlotCount; ++slot) {
-            const QString text = upgradeText(language, slot);
+            const QString text = upgradeTextIn(language, slot);
             QVERIFY2(!text.isEmpty(), qPrintable(QStringLiteral("language %1 slot %2").arg(n).arg(slot)));
-            QVERIFY2(directives(text) == directives(upgradeText(wlEnglish, slot)),
+            QVERIFY2(directives(text) == directives(upgradeTextIn(wlEnglish, slot)),
                      qPrintable(QStringLiteral("language %1 slot %2: %3").arg(n).arg(slot).arg(text)));
         }
-        const QString password = upgradeText(language, 29);
+        const QString password = upgradeTextIn(language, 29);
         QVERIFY2(password.contains(QStringLiteral("\"%s\"")) && password.contains(QStringLiteral("\r\r")),
                  qPrintable(password));
         for (int slot = 14; slot <= 19; ++slot)
-            QVERIFY(!accelerator(upgradeText(language, slot)).isNull());
+            QVERIFY(!accelerator(upgradeTextIn(language, slot)).isNull());
         // Buttons that stand side by side: Yes/Later, OK/Cancel, Next/Cancel.
-        QVERIFY(accelerator(upgradeText(language, 14)) != accelerator(upgradeText(language, 19)));
-        QVERIFY(accelerator(upgradeText(language, 16)) != accelerator(upgradeText(language, 17)));
-        QVERIFY2(accelerator(upgradeText(language, 18)) != accelerator(upgradeText(language, 17)),
+        QVERIFY(accelerator(upgradeTextIn(language, 14)) != accelerator(upgradeTextIn(language, 19)));
+        QVERIFY(accelerator(upgradeTextIn(language, 16)) != accelerator(upgradeTextIn(language, 17)));
+        QVERIFY2(accelerator(upgradeTextIn(language, 18)) != accelerator(upgradeTextIn(language, 17)),
                  qPrintable(QString::number(n)));
     }
 }

@@ -7,10 +7,10 @@
 namespace vadev {
 
 // Settings of the upgrader's progress window, and the language of every upgrader text.
+// The upgrader applies the language once when it is made (setLanguage(wlAuto)); a copy of the settings
+// changes nothing by itself.
 class TupSelfUpgraderWizard {
 public:
-    TupSelfUpgraderWizard() { SelectLanguage(m_language); }
-
     bool Enabled = true; // show the progress window during downloads
     QPixmap Pic118x218;  // replaces the window's side picture when not null
     bool StayOnTop = true;

@@ -200,7 +200,7 @@ QString UpgradeText(int slot)
     return upgradeTextById(upgradeTextBase() + slot);
 }
 
-QString upgradeText(TupSelfUpgraderLanguage language, int slot)
+QString upgradeTextIn(TupSelfUpgraderLanguage language, int slot)
 {
     if (language < wlEnglish || language > upgradeLanguageCount || slot < 0 || slot >= upgradeSlotCount)
         return {};

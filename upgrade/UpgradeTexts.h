@@ -73,7 +73,7 @@ int upgradeTextBase();
 QString upgradeTextById(int id);
 // The slot's text in the language in force, exactly as in the table (\r, \n and "&" included).
 QString UpgradeText(int slot);
-QString upgradeText(TupSelfUpgraderLanguage language, int slot);
+QString upgradeTextIn(TupSelfUpgraderLanguage language, int slot);
 // The slot's text with its placeholders filled in order: %s text, %d integer, %.2d at least two digits,
 // %.1f one decimal with the system's decimal separator. A missing argument gives an empty text.
 QString UpgradeTextFmt(int slot, const QVariantList &arguments);
