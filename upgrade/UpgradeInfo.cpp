@@ -66,7 +66,7 @@ QHash<QByteArray, qsizetype> firstUrlEntries(const QByteArray &lowered)
     return first;
 }
 
-// A whole integer as the conversion of the original reads it: leading blanks, a sign, digits, nothing else.
+// A whole number as a date part is read: leading blanks, a sign, digits and nothing else.
 bool readWholeInteger(const QByteArray &text, int &value)
 {
     qsizetype i = 0;
