@@ -1,6 +1,5 @@
 # Pictures, skins and other files carried inside the program.
 file(GLOB_RECURSE VADEV_RESOURCE_FILES CONFIGURE_DEPENDS
-    RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/resources
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/*
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/skins/*)
 if(VADEV_RESOURCE_FILES)

@@ -5,6 +5,9 @@
 #include "data/Tdmfm.h"
 #include "ledger/LedgerGrid.h"
 #include "users/Tloginfm.h"
+#include "upgrade/TupSelfUpgraderPasswordForm.h"
+#include "upgrade/TupSelfUpgraderUpgradeMessageForm.h"
+#include "upgrade/TupSelfUpgraderWizardForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +33,46 @@ bool save(QWidget &window, const QString &folder, const QString &name)
     std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
     return ok;
 }
+// The upgrader's three windows in one language; the modal two are taken while they wait for an answer.
+void saveUpgradeWindows(const QString &folder, vadev::TupSelfUpgraderLanguage language, const QString &suffix)
+{
+    using namespace vadev;
+    SelectLanguage(language);
+    QTimer::singleShot(100, [&] {
+        if (auto *form = TupSelfUpgraderUpgradeMessageForm::instance()) {
+            save(*form, folder, QStringLiteral("upgrade-question-") + suffix);
+            form->reject();
+        }
+    });
+    TupSelfUpgraderUpgradeMessageForm::ShowUpgradeQuestion(
+        language == wlEnglish ? QStringLiteral("- Faster ledger queries\n- Printing fixed for A4 paper")
+                              : QStringLiteral("一、查询更快\n二、修正了A4纸打印"));
+    QTimer::singleShot(100, [&] {
+        if (auto *form = TupSelfUpgraderPasswordForm::instance()) {
+            save(*form, folder, QStringLiteral("upgrade-password-") + suffix);
+            form->reject();
+        }
+    });
+    QString user = QStringLiteral("zenlo");
+    QString password;
+    TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.inf"), user, password);
+
+    TupSelfUpgraderWizard settings;
+    settings.setLanguage(language);
+    TupSelfUpgraderWizardForm *wizard = TupSelfUpgraderWizardForm::ShowProgressWindow(settings);
+    wizard->setFileURL(QStringLiteral("https://update.zenlo.example/vadev"));
+    wizard->showFileCount(1, 2);
+    wizard->showFileSize(3481600);
+    wizard->showTransferRate(245.3);
+    wizard->showTimeLeft(3725);
+    wizard->setProgressCurrentFile(37);
+    wizard->setProgressAllFiles(18);
+    save(*wizard, folder, QStringLiteral("upgrade-progress-") + suffix);
+    wizard->ShowCompletedState();
+    save(*wizard, folder, QStringLiteral("upgrade-completed-") + suffix);
+    TupSelfUpgraderWizardForm::destroyInstance();
+    settle();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,6 +87,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zenlo财务软件"));
     vadev::installChineseTranslations(app);
     vadev::useProgramFonts(app);
+    saveUpgradeWindows(folder, vadev::wlChineseSimplified, QStringLiteral("zh"));
+    saveUpgradeWindows(folder, vadev::wlEnglish, QStringLiteral("en"));
 
     vadev::TMainForm mainForm;
     std::unique_ptr<vadev::Tdmfm> dm;
