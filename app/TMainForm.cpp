@@ -3,6 +3,7 @@
 #include "ui_TMainForm.h"
 
 #include "app/Appearance.h"
+#include "app/AppearanceCommands.h"
 #include "app/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
@@ -40,6 +41,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryPanel->move(272, 208);
     m_entryPanel->hide();
     buildToolbar();
+    m_appearance = new AppearanceCommands(*this);
     buildStatusBar();
     m_ledger = new LedgerController(*this);
     const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");

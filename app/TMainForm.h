@@ -15,6 +15,7 @@ class TMainForm;
 
 namespace vadev {
 
+class AppearanceCommands;
 class EntryPanel;
 class LedgerController;
 class Tloginfm;
@@ -38,6 +39,8 @@ public:
     LedgerController &ledger() { return *m_ledger; }
     // The grid's pop-up menu; items go before its separator (LedgerGrid::insertMenuItem).
     QMenu &PopupMenu1();
+    // The settings menu, the skins, the backup window and the support page.
+    AppearanceCommands &appearance() { return *m_appearance; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryPanel *m_entryPanel = nullptr;
     LedgerController *m_ledger = nullptr;
+    AppearanceCommands *m_appearance = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

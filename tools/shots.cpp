@@ -1,7 +1,10 @@
 // Saves pictures of the program's windows for review and for the README:
 //   vadev-shots OUTPUT_FOLDER   (run in a folder that holds data.mdb)
+#include "app/AppearanceCommands.h"
+#include "app/Skins.h"
 #include "app/Startup.h"
 #include "app/TMainForm.h"
+#include "backup/Tbeifen.h"
 #include "data/Tdmfm.h"
 #include "ledger/LedgerGrid.h"
 #include "users/Tloginfm.h"
@@ -12,6 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -117,5 +123,35 @@ int main(int argc, char *argv[])
         grid.toggleColumn(column);
     mainForm.findChild<QPushButton *>(QStringLiteral("balanceButton"))->click();
     save(mainForm, folder, QStringLiteral("main-balance"));
+    // The five stored skins, each with the settings menu dropped down.
+    for (int skin = 0; skin < vadev::skinCount; ++skin) {
+        vadev::applySkin(skin);
+        save(mainForm, folder, QStringLiteral("main-skin%1").arg(skin));
+        QMenu &menu = mainForm.appearance().settingsMenu();
+        menu.popup(mainForm.mapToGlobal(QPoint(700, 400)));
+        save(menu, folder, QStringLiteral("menu-skin%1").arg(skin));
+        menu.hide();
+    }
+
+    // The backup window in the built-in skin and in a dark one, at the top and scrolled down.
+    for (int skin : {-1, 0}) {
+        if (skin < 0)
+            vadev::applyBuiltInSkin();
+        else
+            vadev::applySkin(skin);
+        mainForm.appearance().openBackup();
+        settle();
+        auto *backup = mainForm.findChild<vadev::Tbeifen *>();
+        if (!backup)
+            return 1;
+        const QString suffix = skin < 0 ? QString() : QStringLiteral("-skin%1").arg(skin);
+        save(*backup, folder, QStringLiteral("backup") + suffix);
+        QScrollBar *bar = backup->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        save(*backup, folder, QStringLiteral("backup-restore") + suffix);
+        backup->close();
+        settle();
+    }
+    vadev::applyBuiltInSkin();
     return 0;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vadev {
+
+// A whole-file copy that never leaves a half-written target: the bytes go to a temporary file beside
+// the target, are flushed to disk and then renamed over it. A target that is an existing folder
+// receives the copy under the source's name; an existing target file is replaced only after the
+// user agrees.
+class ConfirmingCopy {
+public:
+    enum class Outcome { Copied, Declined, Failed };
+
+    struct Result {
+        Outcome outcome = Outcome::Failed;
+        QString target; // the file that was (or would have been) written
+        QString reason; // why nothing was copied; empty when copied
+        bool ok() const { return outcome == Outcome::Copied; }
+        // 0 when the file was copied, otherwise not 0.
+        int code() const { return static_cast<int>(outcome); }
+    };
+
+    static Result copy(QWidget *parent, const QString &source, const QString &target);
+};
+
+} // namespace vadev

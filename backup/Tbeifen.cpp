@@ -1,0 +1,195 @@
+#include "backup/Tbeifen.h"
+
+#include "ui_Tbeifen.h"
+
+#include "app/TMainForm.h"
+#include "app/ToolbarIcons.h"
+#include "backup/ConfirmingCopy.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/Tdmfm.h"
+#include "platform/Guard.h"
+#include "platform/Services.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+namespace vadev {
+
+namespace {
+const QString databaseFile = QStringLiteral("data.mdb");
+const QString saveValue = QStringLiteral("save");
+
+QString withReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QLatin1Char('\n') + reason;
+}
+} // namespace
+
+Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::Tbeifen>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    QFont bannerFont = m_ui->bannerLabel->font();
+    bannerFont.setBold(true);
+    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.35);
+    m_ui->bannerLabel->setFont(bannerFont);
+    // A white banner over the window-coloured form; the scroll area would otherwise paint it all white.
+    m_ui->scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    m_ui->banner->setAutoFillBackground(true);
+    QPalette bannerPalette = m_ui->banner->palette();
+    bannerPalette.setColor(QPalette::Window, bannerPalette.color(QPalette::Base));
+    m_ui->banner->setPalette(bannerPalette);
+    m_ui->bannerIcon->setPixmap(toolbarIcon(ToolbarPicture::Backup).pixmap(32, 32));
+    m_ui->bannerIcon->setAccessibleName(m_ui->bannerLabel->text());
+    // Red in the built-in skin; the stored skins give these notes a red that reads on their background.
+    for (QLabel *note : {m_ui->Label2, m_ui->Label3}) {
+        QPalette palette = note->palette();
+        palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+        note->setPalette(palette);
+    }
+    m_ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_ui->Button1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_ui->BitBtn5->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+
+    m_ui->Label1->setBuddy(m_ui->Edit1);
+    m_ui->Edit1->setAccessibleName(m_ui->Label1->text());
+    m_ui->Edit2->setAccessibleName(QStringLiteral("备份文件"));
+    for (QPushButton *button : {m_ui->BitBtn1, m_ui->Button1, m_ui->BitBtn5})
+        button->setAccessibleName(button->text());
+
+    m_ui->Edit1->setText(defaultTarget());
+    m_ui->Edit2->setText(defaultSource());
+
+    connect(m_ui->Edit1, &QLineEdit::textChanged, this, &Tbeifen::Edit1Change);
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, &Tbeifen::BitBtn1Click);
+    connect(m_ui->Button1, &QPushButton::clicked, this, &Tbeifen::Button1Click);
+    connect(m_ui->BitBtn5, &QPushButton::clicked, this, &Tbeifen::BitBtn5Click);
+
+    // The window shows the banner and the backup section; the restore section lies below, behind the
+    // vertical scroll bar, so it is not used by accident.
+    const int visibleHeight = m_ui->banner->sizeHint().height() + m_ui->bannerLine->sizeHint().height() +
+                              m_ui->backupSection->sizeHint().height();
+    setFixedSize(460, visibleHeight);
+    placeCentred();
+}
+
+Tbeifen::~Tbeifen() = default;
+
+QString Tbeifen::defaultTarget()
+{
+#ifdef Q_OS_WIN
+    if (QFileInfo(QStringLiteral("D:/")).isDir())
+        return QStringLiteral("D:\\vadev.mdb");
+#endif
+    return QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("vadev.mdb")));
+}
+
+void Tbeifen::placeCentred()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Tbeifen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window restored from the task bar is not shown anew.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tbeifen::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void Tbeifen::FormShow()
+{
+    guarded(this, [this] {
+        if (Tdmfm *dm = Tdmfm::instance())
+            dm->disconnect();
+        const Settings &settings = *services().settings;
+        if (!settings.keyExists())
+            return;
+        const QString saved = settings.read(saveValue);
+        if (!saved.isEmpty())
+            m_ui->Edit1->setText(saved);
+    });
+}
+
+void Tbeifen::Edit1Change()
+{
+    guarded(this, [this] { services().settings->write(saveValue, m_ui->Edit1->text()); });
+}
+
+void Tbeifen::BitBtn1Click()
+{
+    guarded(this, [this] {
+        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile, m_ui->Edit1->text());
+        if (result.ok())
+            showMessage(this, QStringLiteral("数据库备份成功！"));
+        else
+            showMessage(this, withReason(QStringLiteral("数据库备份失败！"), result.reason));
+    });
+}
+
+void Tbeifen::Button1Click()
+{
+    guarded(this, [this] {
+        FileRequest request;
+        request.kind = FileRequest::Open;
+        request.directory = m_lastChosen;
+        const QString chosen = services().dialogs->chooseFile(this, request);
+        if (!chosen.isEmpty())
+            m_lastChosen = QDir::toNativeSeparators(chosen);
+        m_ui->Edit2->setText(m_lastChosen);
+    });
+}
+
+void Tbeifen::BitBtn5Click()
+{
+    guarded(this, [this] {
+        const QString source = m_ui->Edit2->text();
+        if (!QFileInfo(source).isFile()) {
+            showMessage(this, QStringLiteral("备份数据库没找到!"));
+            return;
+        }
+        // Only a database of this program may replace data.mdb: anything else would lose the ledger.
+        QString reason;
+        if (!isProgramDatabase(source, databaseKey(), &reason)) {
+            showMessage(
+                this,
+                withReason(QStringLiteral("数据库恢复失败！"),
+                           QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), reason)));
+            return;
+        }
+        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, source, databaseFile);
+        if (result.ok())
+            showMessage(this, QStringLiteral("数据库恢复成功！"));
+        else
+            showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), result.reason));
+    });
+}
+
+void Tbeifen::FormClose()
+{
+    guarded(this, [] {
+        Tdmfm *dm = Tdmfm::instance();
+        if (!dm)
+            return;
+        dm->reconnect();
+        dm->ADOTable5().open();
+        if (TMainForm *mainForm = TMainForm::instance())
+            mainForm->refresh();
+    });
+}
+
+} // namespace vadev

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Tbeifen;
+}
+
+namespace vadev {
+
+// The backup window: copies data.mdb to a file of the user's choosing and a chosen backup back over
+// it. The database stays disconnected while the window is open, so the file is not in use.
+class Tbeifen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tbeifen(QWidget *parent = nullptr);
+    ~Tbeifen() override;
+
+    Ui::Tbeifen &ui() { return *m_ui; }
+
+    // The backup target offered when none is remembered.
+    static QString defaultTarget();
+    static QString defaultSource() { return QStringLiteral("beifen.mdb"); }
+
+    void FormShow();
+    void Edit1Change();
+    void BitBtn1Click();
+    void Button1Click();
+    void BitBtn5Click();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void placeCentred();
+
+    std::unique_ptr<Ui::Tbeifen> m_ui;
+    QString m_lastChosen; // the file chosen last in this window's open dialog
+};
+
+} // namespace vadev
