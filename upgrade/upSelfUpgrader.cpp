@@ -3,6 +3,7 @@
 
 #include "platform/Guard.h"
 #include "platform/Services.h"
+#include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/UpgradeSignature.h"
 

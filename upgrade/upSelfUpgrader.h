@@ -65,7 +65,6 @@ class TupSelfUpgrader final : public TupCustomHTTP {
     Q_OBJECT
 public:
     static constexpr int autoCheckInterval = 10000; // milliseconds
-    static constexpr const char *swapProgramName = "Upgrader3.exe";
 
     explicit TupSelfUpgrader(QObject *owner = nullptr);
     ~TupSelfUpgrader() override;

@@ -189,9 +189,8 @@ void TupSelfUpgrader::RunSwapProgram(const QString &Params)
         folders << QDir::cleanPath(ProgramFolder());
     bool started = false;
     for (const QString &folder : std::as_const(folders)) {
-        const QString path = QDir(folder).filePath(QLatin1String(swapProgramName));
-        QFile::remove(path);
-        if (!writeSwapProgram(path))
+        const QString path = writeSwapProgram(folder);
+        if (path.isEmpty())
             continue;
         m_swapProgramPath = path;
         // An argument list: the program path may hold blanks and is never seen by a shell.

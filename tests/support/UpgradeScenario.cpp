@@ -64,6 +64,8 @@ void UpgradeWindowsUser::look()
     if (auto *progress = TupSelfUpgraderWizardForm::instance();
         finish && progress && progress->isVisible() && progress->completed()) {
         ++completedWindows;
+        if (beforeFinish)
+            beforeFinish(*progress);
         progress->findChild<QPushButton *>(QStringLiteral("FinishBtn"))->click();
     }
 }

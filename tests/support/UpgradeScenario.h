@@ -7,7 +7,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace vadev::test {
 
@@ -47,6 +50,7 @@ public:
     QString username, password;     // the password window, answered with OK...
     bool cancelPassword = false;    // ...or cancelled
     bool finish = true;             // the completed progress window: its OK button
+    std::function<void(QWidget &)> beforeFinish; // e.g. a picture of the completed window
     int questions = 0;
     int passwordWindows = 0;
     int completedWindows = 0;
