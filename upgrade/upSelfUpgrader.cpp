@@ -17,6 +17,7 @@ namespace vadev {
 TupSelfUpgrader::TupSelfUpgrader(QObject *owner) : TupCustomHTTP(owner)
 {
     SetHideTargetFile(true);
+    m_wizard.setLanguage(wlAuto);
     m_versionDate = services().clock->today().toString(QStringLiteral("MM/dd/yyyy"));
     m_programPath = QCoreApplication::applicationFilePath();
 
