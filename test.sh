@@ -4,5 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh -DVADEV_WERROR=ON
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+# The parsers of addresses, dates, versions and command lines are fuzzed for a bounded time with libFuzzer.
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVADEV_BUILD_BENCH=OFF >/dev/null
+fuzzers=(fuzz_split_url fuzz_http_date fuzz_versions fuzz_command_line)
+cmake --build build-fuzz -j"$(nproc)" --target "${fuzzers[@]}"
+(cd build-fuzz && ctest --output-on-failure -R "^($(IFS='|'; echo "${fuzzers[*]}"))\$")

@@ -15,9 +15,12 @@
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "upgrade/upSelfUpgrader.h"
+#include "BuildConfig.h"
 #include "users/Tloginfm.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
@@ -63,6 +66,18 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     resize(clientWidth, clientHeight);
     fixFrameSize(true);
     layoutRegions();
+    createUpgrader();
+}
+
+void TMainForm::createUpgrader()
+{
+    m_upSelfUpgrader1 = new TupSelfUpgrader(this);
+    m_upSelfUpgrader1->setObjectName(QStringLiteral("upSelfUpgrader1"));
+    // A staging server, or a test, points the program at another information file.
+    const QString address = qEnvironmentVariable("VADEV_UPDATE_URL");
+    m_upSelfUpgrader1->SetInfoFileURL(address.isEmpty() ? QString::fromUtf8(build::updateUrl) : address);
+    m_upSelfUpgrader1->SetVersionDate(QStringLiteral("09/16/2010"));
+    m_upSelfUpgrader1->Loaded(QCoreApplication::arguments());
 }
 
 TMainForm::~TMainForm()
@@ -254,7 +269,7 @@ void TMainForm::scheduleSignIn()
 
 void TMainForm::startUpgradeCheck()
 {
-    // The upgrade client hooks in here; until then an activation checks nothing.
+    m_upSelfUpgrader1->CheckForUpgradeOnActivation();
 }
 
 void TMainForm::askForSignIn()

@@ -20,6 +20,7 @@ class AppearanceCommands;
 class EntryPanel;
 class LedgerController;
 class Tloginfm;
+class TupSelfUpgrader;
 
 // The ledger window: the frame that holds the grid, the entry panel, the quick query, the toolbar and
 // the status bar; the sign-in gate on activation; the sign-out time on close.
@@ -43,6 +44,7 @@ public:
     QMenu &PopupMenu1();
     // The settings menu, the skins, the backup window and the support page.
     AppearanceCommands &appearance() { return *m_appearance; }
+    TupSelfUpgrader &upSelfUpgrader1() { return *m_upSelfUpgrader1; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -85,6 +87,7 @@ private:
     void onActivated();
     void startUpgradeCheck();
     void scheduleSignIn();
+    void createUpgrader();
     void askForSignIn();
     void writeSignOutTime();
     void fixFrameSize(bool fixed);
@@ -94,6 +97,7 @@ private:
     EntryPanel *m_entryPanel = nullptr;
     LedgerController *m_ledger = nullptr;
     AppearanceCommands *m_appearance = nullptr;
+    TupSelfUpgrader *m_upSelfUpgrader1 = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

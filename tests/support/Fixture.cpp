@@ -4,6 +4,7 @@
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vadev::test {
 
@@ -13,6 +14,10 @@ Fixture::Fixture(bool withDatabase, bool openDataModule)
     services() = Services{dialogs, clock, settings, shell};
     previousDirectory = QDir::currentPath();
     QDir::setCurrent(folder.path());
+    // A main window made in a test checks for upgrades: against a file that is not there, not the network.
+    previousUpdateUrl = qgetenv("VADEV_UPDATE_URL");
+    if (previousUpdateUrl.isEmpty())
+        qputenv("VADEV_UPDATE_URL", "file://" + QFile::encodeName(path(QStringLiteral("no-update.inf"))));
     if (withDatabase) {
         createDatabase(path(QStringLiteral("data.mdb")), databaseKey());
         if (openDataModule)
@@ -24,6 +29,8 @@ Fixture::~Fixture()
 {
     dataModule.reset();
     QDir::setCurrent(previousDirectory);
+    if (previousUpdateUrl.isEmpty())
+        qunsetenv("VADEV_UPDATE_URL");
     services() = saved;
 }
 

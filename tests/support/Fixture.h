@@ -30,6 +30,7 @@ public:
 
     QTemporaryDir folder;
     QString previousDirectory;
+    QByteArray previousUpdateUrl;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();

@@ -1,0 +1,392 @@
+// The download of a release from a server on 127.0.0.1 into ".uTMP" files beside the program, and the
+// hand-over to the swap program, up to a real upgrade and restart of a program in a temporary folder.
+#include "support/Fixture.h"
+#include "support/UpgradeScenario.h"
+
+#include "platform/Shell.h"
+#include "upgrade/TupSelfUpgraderWizardForm.h"
+#include "upgrade/UpgradeFiles.h"
+#include "upgrade/upSelfUpgrader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace vadev;
+using vadev::test::Fixture;
+using vadev::test::UpgradeServer;
+using vadev::test::UpgradeWindowsUser;
+using Reply = vadev::test::ScriptedHttpServer::Reply;
+using File = UpgradeServer::File;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList names(const QStringList &paths)
+{
+    QStringList result;
+    for (const QString &path : paths)
+        result << QFileInfo(path).fileName();
+    result.sort();
+    return result;
+}
+
+// Pictures for looking at, when VADEV_SHOT_DIR names a folder.
+void saveShot(QWidget &window, const QString &name)
+{
+    if (qEnvironmentVariableIsSet("VADEV_SHOT_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("VADEV_SHOT_DIR")).filePath(name));
+}
+
+File served(const QByteArray &key, const QString &name, const QByteArray &body, const Reply &reply)
+{
+    File file{key, name, body};
+    file.reply = reply;
+    file.customReply = true;
+    return file;
+}
+
+} // namespace
+
+class TestUpgradeDownload : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void twoFilesThenSwapProgram();
+    void lostFile_data();
+    void lostFile();
+    void onlyIfSizeDifferent_data();
+    void onlyIfSizeDifferent();
+    void checkedFiles_data();
+    void checkedFiles();
+    void serverDropsMidFile();
+    void closingProgressWindowAborts();
+    void unwritableProgramFolderChangesNothing();
+    void swapProgramThatCannotStartKeepsProgramRunning();
+    void endToEndUpgradeAndRestart();
+
+private:
+    std::unique_ptr<Fixture> fx;
+    std::unique_ptr<UpgradeServer> server;
+    std::unique_ptr<TupSelfUpgrader> upgrader;
+    std::unique_ptr<UpgradeWindowsUser> user;
+    QByteArray savedTmp;
+    QString app; // the program's folder
+    QStringList events;
+    QStringList done;
+    int closes = 0;
+    quint8 lastTotal = 0;
+
+    QString appFile(const QString &name) const { return QDir(app).filePath(name); }
+    void start()
+    {
+        upgrader->CheckForUpgrade();
+    }
+    bool waitFor(const QString &event, int ms = 15000)
+    {
+        return QTest::qWaitFor([&] { return events.contains(event); }, ms);
+    }
+};
+
+void TestUpgradeDownload::init()
+{
+    fx = std::make_unique<Fixture>(false);
+    savedTmp = qgetenv("TMPDIR");
+    QDir(fx->folder.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(fx->path(QStringLiteral("tmp"))));
+    app = fx->path(QStringLiteral("app"));
+    QDir().mkpath(app);
+    QVERIFY(writeFile(appFile(QStringLiteral("vadev")), "old program"));
+    server = std::make_unique<UpgradeServer>();
+    user = std::make_unique<UpgradeWindowsUser>();
+    upgrader = std::make_unique<TupSelfUpgrader>();
+    upgrader->SetInfoFileURL(server->infoUrl());
+    upgrader->SetVersionDate(QStringLiteral("09/16/2010"));
+    upgrader->SetProgramPath(appFile(QStringLiteral("vadev")));
+    upgrader->Wizard().setLanguage(wlEnglish);
+    events.clear();
+    done.clear();
+    closes = 0;
+    lastTotal = 0;
+    upgrader->OnFileDone = [this](TupSelfUpgrader *, const QString &name) { done << name; };
+    upgrader->OnProgress = [this](TupSelfUpgrader *, const QString &, int, int, int, int, quint8, quint8 total, float) {
+        lastTotal = total;
+    };
+    upgrader->OnAborted = [this](TupSelfUpgrader *) { events << QStringLiteral("aborted"); };
+    upgrader->OnConnLost = [this](TupSelfUpgrader *) { events << QStringLiteral("connlost"); };
+    upgrader->OnLostFile = [this](TupSelfUpgrader *, const QString &, int code, bool &) {
+        events << QStringLiteral("lost %1").arg(code);
+    };
+    upgrader->OnEndUpgrade = [this](TupSelfUpgrader *) { events << QStringLiteral("end"); };
+    upgrader->OnDoOwnCloseAppMethod = [this](TupSelfUpgrader *) {
+        ++closes;
+        events << QStringLiteral("close");
+    };
+}
+
+void TestUpgradeDownload::cleanup()
+{
+    upgrader.reset();
+    user.reset();
+    server.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+    fx.reset();
+}
+
+void TestUpgradeDownload::twoFilesThenSwapProgram()
+{
+    QVERIFY(writeFile(appFile(QStringLiteral("old.dat.uTMP")), "left by an upgrade that never finished"));
+    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},
+                                          {"url2", QStringLiteral("help.chm"), QByteArray(20000, 'h')}});
+    upgrader->Wizard().setLanguage(wlChineseSimplified);
+    user->beforeFinish = [](QWidget &window) { saveShot(window, QStringLiteral("progress-completed.png")); };
+    start();
+    QVERIFY(waitFor(QStringLiteral("close")));
+    QCOMPARE(events, QStringList({QStringLiteral("end"), QStringLiteral("close")}));
+    QCOMPARE(user->questions, 1);
+    QCOMPARE(user->completedWindows, 1);
+    QCOMPARE(names(done), QStringList({QStringLiteral("help.chm.uTMP"), QStringLiteral("vadev.uTMP")}));
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev.uTMP"))), QByteArray("new program"));
+    QCOMPARE(readAll(appFile(QStringLiteral("help.chm.uTMP"))), QByteArray(20000, 'h'));
+    QVERIFY(!QFile::exists(appFile(QStringLiteral("old.dat.uTMP"))));
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+    QCOMPARE(lastTotal, quint8(100));
+
+    QCOMPARE(fx->shell->started.size(), 1);
+    const auto &swap = fx->shell->started.first();
+    QCOMPARE(swap.program, QDir(fx->path(QStringLiteral("tmp"))).filePath(QStringLiteral("Upgrader3.exe")));
+    QCOMPARE(swap.arguments, QStringList({appFile(QStringLiteral("vadev")), QStringLiteral("+/afterupgrade0")}));
+    QCOMPARE(swap.workingDirectory, QDir::currentPath());
+    QVERIFY(QFileInfo(swap.program).isExecutable());
+    QVERIFY(QFileInfo(swap.program).size() > 0);
+    QVERIFY(upgrader->UseCache()); // release files may come from a cache
+}
+
+void TestUpgradeDownload::lostFile_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("Yes skips the file") << true;
+    QTest::newRow("No aborts") << false;
+}
+
+void TestUpgradeDownload::lostFile()
+{
+    QFETCH(bool, skip);
+    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},
+                                          served("url2", QStringLiteral("missing.dll"), "x",
+                                                 Reply::withStatus(404, "not here")),
+                                          {"url3", QStringLiteral("readme.txt"), "read me"}});
+    fx->dialogs->answerNext(skip ? Yes : No);
+    start();
+    QVERIFY(waitFor(skip ? QStringLiteral("close") : QStringLiteral("aborted")));
+    QCOMPARE(fx->dialogs->shown.size(), 1);
+    const MessageRequest &question = fx->dialogs->shown.first().request;
+    QCOMPARE(question.caption, QStringLiteral("Error #404"));
+    QVERIFY2(question.text.contains(QStringLiteral("missing.dll")), qPrintable(question.text));
+    QVERIFY(question.buttons == (Yes | No));
+    QVERIFY(!QFile::exists(appFile(QStringLiteral("missing.dll.uTMP"))));
+    if (skip) {
+        QCOMPARE(names(done), QStringList({QStringLiteral("readme.txt.uTMP"), QStringLiteral("vadev.uTMP")}));
+        QCOMPARE(fx->shell->started.size(), 1);
+    } else {
+        QCOMPARE(events, QStringList({QStringLiteral("lost 404"), QStringLiteral("aborted")}));
+        QCOMPARE(server->server.requestCount("/files/readme.txt"), 0);
+        QCOMPARE(names(QDir(app).entryList(QDir::Files | QDir::Hidden)), QStringList{QStringLiteral("vadev")});
+        QVERIFY(fx->shell->started.isEmpty());
+        QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
+    }
+}
+
+void TestUpgradeDownload::onlyIfSizeDifferent_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QStringList>("downloaded");
+    QTest::newRow("three files") << false
+                                 << QStringList({QStringLiteral("other.dat.uTMP"), QStringLiteral("vadev.uTMP")});
+    QTest::newRow("one file: nothing skipped") << true << QStringList{QStringLiteral("data.dat.uTMP")};
+}
+
+void TestUpgradeDownload::onlyIfSizeDifferent()
+{
+    QFETCH(bool, single);
+    QFETCH(QStringList, downloaded);
+    QVERIFY(writeFile(appFile(QStringLiteral("data.dat")), "same size!"));
+    QVERIFY(writeFile(appFile(QStringLiteral("other.dat")), "short"));
+    const File data{single ? "url" : "url3", QStringLiteral("data.dat"), "SAME SIZE!"};
+    if (single)
+        server->publishRelease("09/17/2010", {data});
+    else
+        server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"}, // same size as
+                                              {"url2", QStringLiteral("other.dat"), "longer now"},  // the old one
+                                              data});
+    upgrader->SetMiscFilesUpgrade(mfuOnlyIfSizeDifferent);
+    QVERIFY(writeFile(appFile(QStringLiteral("vadev")), QByteArray(11, 'o')));
+    start();
+    QVERIFY(waitFor(QStringLiteral("close")));
+    QCOMPARE(names(upgradeTempFiles(app)), downloaded);
+}
+
+void TestUpgradeDownload::checkedFiles_data()
+{
+    QTest::addColumn<bool>("withLength");
+    QTest::addColumn<QString>("hashEntry"); // "right", "wrong" or "none"
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("without Content-Length") << false << "right" << true;
+    QTest::newRow("wrong hash") << true << "wrong" << false;
+    QTest::newRow("wrong hash, without Content-Length") << false << "wrong" << false;
+    QTest::newRow("no hash entry") << true << "none" << false;
+}
+
+// Every file reported done is on disk and carries the hash the signed information file gives it; any other
+// goes the lost-file way and leaves nothing behind.
+void TestUpgradeDownload::checkedFiles()
+{
+    QFETCH(bool, withLength);
+    QFETCH(QString, hashEntry);
+    QFETCH(bool, installed);
+    const QByteArray body(70000, 'n');
+    Reply reply = Reply::ok(hashEntry == QLatin1String("wrong") ? QByteArray(70000, 'm') : body);
+    if (!withLength)
+        reply.noLength();
+    server->publishRelease("09/17/2010", {served("url", QStringLiteral("vadev"), body, reply)});
+    if (hashEntry == QLatin1String("none")) {
+        const QByteArray info = "#date=09/17/2010\r\n#url=" + server->fileUrl(QStringLiteral("vadev")).toUtf8() + "\r\n";
+        server->publishInfo(info);
+    }
+    fx->dialogs->answerNext(No);
+    start();
+    QVERIFY(waitFor(installed ? QStringLiteral("close") : QStringLiteral("aborted")));
+    if (installed) {
+        QCOMPARE(done, QStringList{appFile(QStringLiteral("vadev.uTMP"))});
+        QCOMPARE(readAll(done.first()), body);
+        QVERIFY(fx->dialogs->shown.isEmpty());
+    } else {
+        QVERIFY(done.isEmpty());
+        QCOMPARE(events.first(), QStringLiteral("lost 200"));
+        QCOMPARE(fx->dialogs->shown.size(), 1);
+        QVERIFY(upgradeTempFiles(app).isEmpty());
+        QVERIFY(fx->shell->started.isEmpty());
+    }
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+}
+
+void TestUpgradeDownload::serverDropsMidFile()
+{
+    Reply cut = Reply::ok(QByteArray(5000, 'c'));
+    cut.announcedLength = 100000;
+    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},
+                                          served("url2", QStringLiteral("big.dat"), QByteArray(100000, 'c'), cut)});
+    start();
+    QVERIFY(waitFor(QStringLiteral("connlost")));
+    QTest::qWait(100);
+    QCOMPARE(fx->dialogs->shown.size(), 1);
+    QVERIFY(fx->dialogs->lastText().startsWith(QStringLiteral("Connection with remote server lost.")));
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QVERIFY(fx->shell->started.isEmpty());
+    QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+}
+
+void TestUpgradeDownload::closingProgressWindowAborts()
+{
+    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},
+                                          served("url2", QStringLiteral("slow.dat"), QByteArray(4000, 's'),
+                                                 Reply::ok(QByteArray(4000, 's')).drip(100, 50))});
+    upgrader->Wizard().setLanguage(wlChineseSimplified);
+    start();
+    QVERIFY(QTest::qWaitFor([&] { return lastTotal > 50; }, 15000));
+    auto *form = TupSelfUpgraderWizardForm::instance();
+    QVERIFY(form);
+    QVERIFY(!form->completed());
+    saveShot(*form, QStringLiteral("progress-downloading.png"));
+    fx->dialogs->answerNext(Yes);
+    form->close();
+    QVERIFY(waitFor(QStringLiteral("aborted")));
+    QCOMPARE(fx->dialogs->shown.size(), 1); // the close question
+    QVERIFY(fx->dialogs->lastText().contains(QStringLiteral("放弃升级")));
+    QTest::qWait(200);
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QVERIFY(fx->shell->started.isEmpty());
+    QVERIFY(!events.contains(QStringLiteral("end")));
+}
+
+void TestUpgradeDownload::unwritableProgramFolderChangesNothing()
+{
+    // Nobody, not even the superuser, creates files in /proc.
+    upgrader->SetProgramPath(QStringLiteral("/proc/vadev"));
+    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}});
+    start();
+    QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 15000));
+    QCOMPARE(user->questions, 1);
+    QVERIFY2(fx->dialogs->lastText().contains(QStringLiteral("not writable")), qPrintable(fx->dialogs->lastText()));
+    QTest::qWait(200);
+    QCOMPARE(server->server.requestCount("/files/vadev"), 0);
+    QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
+    QVERIFY(fx->shell->started.isEmpty());
+    QVERIFY(!upgrader->CheckRule().running());
+}
+
+void TestUpgradeDownload::swapProgramThatCannotStartKeepsProgramRunning()
+{
+    fx->shell->result = false;
+    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}});
+    start();
+    QVERIFY(waitFor(QStringLiteral("end")));
+    QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 5000));
+    QVERIFY2(fx->dialogs->lastText().contains(QStringLiteral("could not be started")),
+             qPrintable(fx->dialogs->lastText()));
+    QCOMPARE(closes, 0);
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    // The temporary folder first, then the program's own folder; neither start worked.
+    QCOMPARE(fx->shell->started.size(), 2);
+    QCOMPARE(QFileInfo(fx->shell->started.at(1).program).absolutePath(), app);
+}
+
+// A copy of a program in a temporary folder, a signed newer release whose program is a script that records how
+// it was started, the real swap program: after Yes and OK the files are in place and the new program runs.
+void TestUpgradeDownload::endToEndUpgradeAndRestart()
+{
+    if (!QFile::exists(QStringLiteral(":/UPSWAP/UPSWAP")))
+        QSKIP("the swap program is not carried in this build");
+    services().shell = std::make_shared<QtShell>();
+    QVERIFY(QFile::remove(appFile(QStringLiteral("vadev"))));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/true"), appFile(QStringLiteral("vadev"))));
+    QVERIFY(writeFile(appFile(QStringLiteral("help.txt")), "old help"));
+    const QString record = fx->path(QStringLiteral("started.txt"));
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" + QFile::encodeName(record) + "'\n";
+    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), script},
+                                          {"url2", QStringLiteral("help.txt"), "new help"}});
+    start();
+    QVERIFY(waitFor(QStringLiteral("close")));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 30000));
+    QTest::qWait(100);
+    QCOMPARE(readAll(record), QDir::currentPath().toUtf8() + "\n1\n/afterupgrade\n");
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), script);
+    QCOMPARE(readAll(appFile(QStringLiteral("help.txt"))), QByteArray("new help"));
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QVERIFY(QFileInfo(appFile(QStringLiteral("vadev"))).isExecutable());
+}
+
+QTEST_MAIN(TestUpgradeDownload)
+#include "test_upgrade_download.moc"
