@@ -1,0 +1,216 @@
+#include "support/ScriptedHttpServer.h"
+
+#include <QHostAddress>
+#include <QMutex>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+
+namespace vadev::test {
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+struct ScriptedHttpServer::Core {
+    QThread thread;
+    QObject *home = nullptr; // lives in the server thread
+    QTcpServer *server = nullptr;
+    quint16 port = 0;
+    mutable QMutex lock;
+    QMap<QByteArray, QList<Reply>> scripts;
+    QMap<QByteArray, int> used;
+    QList<Request> requests;
+    int open = 0;
+
+    Reply next(const QByteArray &path)
+    {
+        QMutexLocker locker(&lock);
+        const auto script = scripts.constFind(path);
+        if (script == scripts.constEnd() || script->isEmpty())
+            return Reply::withStatus(404, "not scripted");
+        const int index = std::min<int>(used[path]++, int(script->size()) - 1);
+        return script->at(index);
+    }
+
+    void accept()
+    {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            {
+                QMutexLocker locker(&lock);
+                ++open;
+            }
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                {
+                    QMutexLocker locker(&lock);
+                    --open;
+                }
+                socket->deleteLater();
+            });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                received->append(socket->readAll());
+                if (received->size() > 65536) {
+                    socket->abort();
+                    return;
+                }
+                if (!received->contains("\r\n\r\n") || socket->property("answered").toBool())
+                    return;
+                socket->setProperty("answered", true);
+                answer(socket, *received);
+            });
+        }
+    }
+
+    void answer(QTcpSocket *socket, const QByteArray &head)
+    {
+        Request request;
+        const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
+                                                                                     : request.target.indexOf('?'));
+        {
+            QMutexLocker locker(&lock);
+            requests.append(request);
+        }
+        const Reply reply = next(path);
+
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+        if (reply.endlessHeaders) {
+            socket->write(out);
+            startTimer(socket, [socket] {
+                socket->write("X-Filler: " + QByteArray(4000, 'h') + "\r\n");
+                return true;
+            }, 1);
+            return;
+        }
+        for (const auto &[name, value] : reply.headers)
+            out += name + ": " + value + "\r\n";
+        if (reply.contentLength && !reply.endlessBody)
+            out += "Content-Length: " +
+                   QByteArray::number(reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        socket->write(out);
+
+        if (reply.dripBytes <= 0 && !reply.endlessBody) {
+            socket->write(reply.body);
+            socket->disconnectFromHost();
+            return;
+        }
+        const int piece = std::max(reply.dripBytes, 1);
+        auto sent = std::make_shared<qsizetype>(0);
+        startTimer(socket, [socket, reply, piece, sent] {
+            if (reply.endlessBody) {
+                socket->write(QByteArray(piece, 'd'));
+                return true;
+            }
+            socket->write(reply.body.mid(*sent, piece));
+            *sent += piece;
+            if (*sent < reply.body.size())
+                return true;
+            socket->disconnectFromHost();
+            return false;
+        }, std::max(reply.dripIntervalMs, 1));
+    }
+
+    // Calls step every interval while it returns true and the socket is connected.
+    static void startTimer(QTcpSocket *socket, std::function<bool()> step, int intervalMs)
+    {
+        auto *timer = new QTimer(socket);
+        timer->setInterval(intervalMs);
+        QObject::connect(timer, &QTimer::timeout, socket, [timer, socket, step] {
+            if (socket->state() != QAbstractSocket::ConnectedState || !step())
+                timer->stop();
+        });
+        timer->start();
+    }
+};
+
+ScriptedHttpServer::ScriptedHttpServer() : d(std::make_unique<Core>())
+{
+    d->home = new QObject;
+    d->home->moveToThread(&d->thread);
+    d->thread.start();
+    QMetaObject::invokeMethod(
+        d->home,
+        [core = d.get()] {
+            core->server = new QTcpServer(core->home);
+            QObject::connect(core->server, &QTcpServer::newConnection, core->home, [core] { core->accept(); });
+            core->server->listen(QHostAddress::LocalHost, 0);
+            core->port = core->server->serverPort();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ScriptedHttpServer::~ScriptedHttpServer()
+{
+    QMetaObject::invokeMethod(d->home, [core = d.get()] { delete core->home; }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
+quint16 ScriptedHttpServer::port() const
+{
+    return d->port;
+}
+
+QString ScriptedHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(d->port).arg(path);
+}
+
+void ScriptedHttpServer::script(const QByteArray &path, const QList<Reply> &replies)
+{
+    QMutexLocker locker(&d->lock);
+    d->scripts[path] = replies;
+    d->used[path] = 0;
+}
+
+QList<ScriptedHttpServer::Request> ScriptedHttpServer::requests() const
+{
+    QMutexLocker locker(&d->lock);
+    return d->requests;
+}
+
+int ScriptedHttpServer::requestCount(const QByteArray &path) const
+{
+    QMutexLocker locker(&d->lock);
+    int count = 0;
+    for (const Request &request : d->requests) {
+        if (request.target == path || request.target.startsWith(path + '?'))
+            ++count;
+    }
+    return count;
+}
+
+int ScriptedHttpServer::openConnections() const
+{
+    QMutexLocker locker(&d->lock);
+    return d->open;
+}
+
+} // namespace vadev::test

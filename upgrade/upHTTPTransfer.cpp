@@ -1,0 +1,438 @@
+// The worker's side of a transfer: the request through libcurl (or a local file), the reply's headers, the
+// body in chunks, and the outcome.
+#include "upgrade/upHTTPTransfer.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vadev {
+
+namespace {
+
+constexpr qint64 maxHeaderBytes = 256 * 1024;
+constexpr long maxRedirects = 10;
+constexpr long connectTimeoutSeconds = 60;
+constexpr long silentSecondsLimit = 300;
+constexpr qsizetype headerBufferSize = 4096;      // a header value this long or longer counts as absent
+constexpr qint64 maxReservedMemory = 64 << 20;    // a memory target is never sized beyond this in advance
+constexpr qint64 maxFileChunk = 16 << 20;
+
+struct CurlDeleter {
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+
+// The realm of a WWW-Authenticate value: the quoted text after the first `="`; a value without it whole.
+QString realmOf(const QString &value)
+{
+    const qsizetype open = value.indexOf(QLatin1String("=\""));
+    if (open < 0)
+        return value;
+    const qsizetype close = value.indexOf(QLatin1Char('"'), open + 2);
+    return close < 0 ? value.mid(open + 2) : value.mid(open + 2, close - open - 2);
+}
+
+std::optional<int> int32Of(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+TupHTTPTransfer::TupHTTPTransfer(TupCustomHTTP *engine, TupHTTPRequest request)
+    : request(std::move(request)), m_engine(engine)
+{
+}
+
+TupHTTPTransfer::~TupHTTPTransfer() = default;
+
+void TupHTTPTransfer::CloseConnections()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    m_closed = true;
+    for (int socket : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+void TupHTTPTransfer::Run()
+{
+    status = -1;
+    contentType.clear();
+    Continue = true;
+    m_start = std::chrono::steady_clock::now();
+
+    TupURLParts parts;
+    if (!SplitURL(request.url, parts))
+        return; // nothing to connect to: no status
+    m_user = parts.UserName.isEmpty() ? request.username : parts.UserName;
+    m_password = parts.Password.isEmpty() ? request.password : parts.Password;
+
+    if (parts.Scheme == QLatin1String("file"))
+        RunFile(parts.Path);
+    else
+        RunHttp();
+    if (m_caught)
+        std::rethrow_exception(m_caught);
+    Judge();
+}
+
+void TupHTTPTransfer::RunFile(const QString &path)
+{
+    QFile source(path);
+    if (source.open(QIODevice::ReadOnly)) {
+        status = 200;
+        success = true;
+        contentLength = int(quint32(source.size()));
+    } else {
+        status = 404;
+    }
+    PrepareStream();
+    if (!stream || !source.isOpen())
+        return;
+    QByteArray buffer(qsizetype(std::min<qint64>(request.bufferSize, maxFileChunk)), Qt::Uninitialized);
+    for (;;) {
+        if (TupCustomThread::CurrentDiscarded())
+            return;
+        const qint64 read = source.read(buffer.data(), buffer.size());
+        if (read <= 0 || !Store(buffer.constData(), read))
+            return;
+    }
+}
+
+void TupHTTPTransfer::RunHttp()
+{
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return;
+    m_curl = curl.get();
+    ConfigureCurl();
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    auto append = [&](const QString &line) {
+        curl_slist *list = curl_slist_append(headers.get(), line.toUtf8().constData());
+        if (list) {
+            (void)headers.release();
+            headers.reset(list);
+        }
+    };
+    append(QStringLiteral("Accept: ") + request.acceptTypes);
+    if (!request.useCache) {
+        append(QStringLiteral("Cache-Control: no-cache"));
+        append(QStringLiteral("Pragma: no-cache"));
+    }
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
+
+    // One request, sent again on the same handle for as long as a credentials handler asks for it.
+    for (;;) {
+        m_tryAgain = false;
+        m_block.clear();
+        m_blockComplete = false;
+        m_headerBytes = 0;
+        m_bodyStarted = false;
+        m_readBody = false;
+        if (!m_user.isEmpty() || !m_password.isEmpty()) {
+            curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
+            curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
+            curl_easy_setopt(m_curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        }
+        if (!m_proxyUser.isEmpty() || !m_proxyPassword.isEmpty()) {
+            curl_easy_setopt(m_curl, CURLOPT_PROXYUSERNAME, m_proxyUser.toUtf8().constData());
+            curl_easy_setopt(m_curl, CURLOPT_PROXYPASSWORD, m_proxyPassword.toUtf8().constData());
+            curl_easy_setopt(m_curl, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        }
+        const CURLcode rc = curl_easy_perform(m_curl);
+        if (m_caught || TupCustomThread::CurrentDiscarded())
+            break;
+        // A reply whose headers came but no body (none announced, or the connection ended first).
+        if (!m_bodyStarted && m_blockComplete && (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
+            m_bodyStarted = true;
+            m_readBody = AfterHeaders();
+        }
+        if (!m_tryAgain)
+            break;
+    }
+    m_curl = nullptr;
+}
+
+void TupHTTPTransfer::ConfigureCurl()
+{
+    QString url = request.url;
+    if (!url.contains(QLatin1String("://")))
+        url.prepend(QLatin1String("http://"));
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.toUtf8().constData());
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, maxRedirects);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, silentSecondsLimit);
+    curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(std::clamp(request.bufferSize, 16384, CURL_MAX_READ_SIZE)));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::WriteCallback);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &TupHTTPTransfer::HeaderCallback);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &TupHTTPTransfer::ProgressCallback);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &TupHTTPTransfer::OpenSocket);
+    curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &TupHTTPTransfer::CloseSocket);
+    curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
+    switch (request.accessType) {
+    case TupHTTPAccessType::atPreconfig:
+        break; // libcurl reads http_proxy, https_proxy and no_proxy itself
+    case TupHTTPAccessType::atDirect:
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");
+        break;
+    case TupHTTPAccessType::atUseProxy: {
+        const QString proxy = request.proxyServer + QLatin1Char(':') + QString::number(request.proxyPort);
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, proxy.toUtf8().constData());
+        QStringList bypass = request.proxyBypass.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &host : bypass)
+            host = host.trimmed();
+        curl_easy_setopt(m_curl, CURLOPT_NOPROXY, bypass.join(QLatin1Char(',')).toUtf8().constData());
+        break;
+    }
+    }
+}
+
+// The outcome: success is a 200 whose body has the announced length (when one was announced and a
+// stream took the body) and was stored completely.
+void TupHTTPTransfer::Judge()
+{
+    success = status == 200;
+    if (success && contentLength != 0 && stream)
+        success = qint64(contentLength) == bytesReceived;
+    if (m_writeFailed)
+        success = false;
+}
+
+// The reply to the request is in: status, credentials, headers, and the stream the body goes to. False
+// when no body is to be read (sent again, cancelled, no stream, or the worker was discarded).
+bool TupHTTPTransfer::AfterHeaders()
+{
+    long code = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+    status = int(code);
+    if (!AskForCredentials() || m_tryAgain)
+        return false;
+
+    if (const auto type = Header("content-type"))
+        contentType = *type;
+    const auto length = Header("content-length");
+    success = length.has_value();
+    contentLength = length ? int32Of(*length).value_or(0) : 0;
+
+    if (request.wantsHeaderInfo) {
+        QString raw = QString::fromUtf8(m_block);
+        if (m_block.size() >= headerBufferSize)
+            raw.clear();
+        const QString language = Header("content-language").value_or(QString());
+        const QString encoding = Header("content-encoding").value_or(QString());
+        const QString location = Header("location").value_or(QString());
+        const TDateTime date = ParseHTTPDate(Header("date").value_or(QString()));
+        const TDateTime lastModified = ParseHTTPDate(Header("last-modified").value_or(QString()));
+        const TDateTime expires = ParseHTTPDate(Header("expires").value_or(QString()));
+        bool goOn = true;
+        const bool delivered = TupCustomThread::Synchronize([&] {
+            if (m_engine->OnHeaderInfo)
+                m_engine->OnHeaderInfo(m_engine, raw, contentType, language, encoding, location, contentLength, date,
+                                       lastModified, expires, goOn);
+        });
+        if (!delivered)
+            return false;
+        Continue = goOn;
+        if (!Continue)
+            return false;
+    }
+    PrepareStream();
+    return stream != nullptr;
+}
+
+// 401 and 407: the handler may give credentials and ask for the same request again. False when the
+// worker was discarded meanwhile.
+bool TupHTTPTransfer::AskForCredentials()
+{
+    if (status == 401 && request.wantsAuthorization) {
+        const auto challenge = Header("www-authenticate");
+        contentType = challenge ? realmOf(*challenge) : QString();
+        const QString realm = contentType;
+        bool again = false;
+        QString user, password;
+        if (!TupCustomThread::Synchronize([&] {
+                if (m_engine->OnAuthorizationRequest)
+                    m_engine->OnAuthorizationRequest(m_engine, realm, again);
+                user = m_engine->HTTPUsername();
+                password = m_engine->HTTPPassword();
+            }))
+            return false;
+        m_user = user;
+        m_password = password;
+        m_tryAgain = again;
+    } else if (status == 407 && request.wantsProxyAuthentication) {
+        bool again = false;
+        QString user, password;
+        if (!TupCustomThread::Synchronize([&] {
+                if (m_engine->OnProxyAuthenticationRequest)
+                    m_engine->OnProxyAuthenticationRequest(m_engine, m_engine->m_proxyUsername,
+                                                           m_engine->m_proxyPassword, again);
+                user = m_engine->m_proxyUsername;
+                password = m_engine->m_proxyPassword;
+            }))
+            return false;
+        m_proxyUser = user;
+        m_proxyPassword = password;
+        m_tryAgain = again;
+    }
+    return true;
+}
+
+void TupHTTPTransfer::PrepareStream()
+{
+    if (success && !request.fileName.isEmpty()) {
+        QFile::remove(request.fileName);
+        auto file = std::make_unique<QFile>(request.fileName);
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+            return; // no stream: the transfer ends here
+        stream = std::move(file);
+        streamIsFile = true;
+        return;
+    }
+    auto memory = std::make_unique<QBuffer>();
+    if (success)
+        memory->buffer().reserve(qsizetype(std::clamp<qint64>(contentLength, 0, maxReservedMemory)));
+    memory->open(QIODevice::ReadWrite);
+    stream = std::move(memory);
+}
+
+bool TupHTTPTransfer::Store(const char *data, qint64 size)
+{
+    const qint64 chunk = request.bufferSize;
+    for (qint64 offset = 0; offset < size; offset += chunk) {
+        const qint64 length = std::min(chunk, size - offset);
+        if (stream->write(data + offset, length) != length) {
+            m_writeFailed = true;
+            return false;
+        }
+        bytesReceived += length;
+        if (request.wantsProgress && !FireProgress())
+            return false;
+    }
+    return true;
+}
+
+bool TupHTTPTransfer::FireProgress()
+{
+    using namespace std::chrono;
+    const qint64 elapsedMs = duration_cast<milliseconds>(steady_clock::now() - m_start).count();
+    const int elapsed = int(elapsedMs / 1000);
+    const int received = int(quint32(bytesReceived));
+    const quint8 percent = PercentOf(contentLength, received);
+    const int left =
+        (received != 0 ? int(std::nearbyint(double(contentLength) / double(received) * elapsed)) : 0) - elapsed;
+    float rate = float(double(received) / 1024.0);
+    if (elapsed != 0)
+        rate /= float(elapsed);
+    const qint64 position = stream->pos();
+    const bool delivered = TupCustomThread::Synchronize([&] {
+        if (m_engine->OnTransferProgress)
+            m_engine->OnTransferProgress(m_engine, contentType, contentLength, received, elapsed, left, percent, rate,
+                                         stream.get());
+    });
+    // A handler that read the stream must not move where the next chunk goes.
+    if (delivered && stream->pos() != position)
+        stream->seek(position);
+    return delivered;
+}
+
+std::optional<QString> TupHTTPTransfer::Header(const QByteArray &name) const
+{
+    const QList<QByteArray> lines = m_block.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.left(colon).trimmed().toLower() != name)
+            continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (value.size() >= headerBufferSize)
+            return std::nullopt;
+        return QString::fromUtf8(value);
+    }
+    return std::nullopt;
+}
+
+size_t TupHTTPTransfer::WriteCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *t = static_cast<TupHTTPTransfer *>(self);
+    try {
+        if (TupCustomThread::CurrentDiscarded())
+            return 0;
+        if (!t->m_bodyStarted) {
+            t->m_bodyStarted = true;
+            t->m_readBody = t->AfterHeaders();
+        }
+        if (!t->m_readBody || !t->Store(data, qint64(size * count)))
+            return 0;
+        return size * count;
+    } catch (...) {
+        t->m_caught = std::current_exception();
+        return 0;
+    }
+}
+
+size_t TupHTTPTransfer::HeaderCallback(char *data, size_t size, size_t count, void *self)
+{
+    auto *t = static_cast<TupHTTPTransfer *>(self);
+    const qsizetype length = qsizetype(size * count);
+    t->m_headerBytes += length;
+    if (t->m_headerBytes > maxHeaderBytes)
+        return 0;
+    const QByteArray line(data, length);
+    if (line.startsWith("HTTP/")) { // each reply on the way (redirects, challenges) starts afresh
+        t->m_block.clear();
+        t->m_blockComplete = false;
+    }
+    if (!t->m_blockComplete) {
+        t->m_block.append(line);
+        t->m_blockComplete = line == "\r\n" || line == "\n";
+    }
+    return size * count;
+}
+
+int TupHTTPTransfer::ProgressCallback(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return TupCustomThread::CurrentDiscarded() ? 1 : 0;
+}
+
+curl_socket_t TupHTTPTransfer::OpenSocket(void *self, curlsocktype, curl_sockaddr *address)
+{
+    auto *t = static_cast<TupHTTPTransfer *>(self);
+    std::lock_guard<std::mutex> lock(t->m_socketLock);
+    if (t->m_closed)
+        return CURL_SOCKET_BAD;
+    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket >= 0)
+        t->m_sockets.insert(socket);
+    return socket >= 0 ? socket : CURL_SOCKET_BAD;
+}
+
+int TupHTTPTransfer::CloseSocket(void *self, curl_socket_t socket)
+{
+    auto *t = static_cast<TupHTTPTransfer *>(self);
+    std::lock_guard<std::mutex> lock(t->m_socketLock);
+    t->m_sockets.erase(socket);
+    return ::close(socket);
+}
+
+} // namespace vadev

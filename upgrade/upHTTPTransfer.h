@@ -1,0 +1,104 @@
+#pragma once
+
+#include "upgrade/upHTTP.h"
+
+#include <QByteArray>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <set>
+
+
+namespace vadev {
+
+// The settings of one transfer, taken in the main thread when it starts.
+struct TupHTTPRequest {
+    QString url;
+    QString fileName;
+    QString username;
+    QString password;
+    QString acceptTypes;
+    QString userAgent;
+    bool useCache = true;
+    int bufferSize = 4096;
+    TupHTTPAccessType accessType = TupHTTPAccessType::atPreconfig;
+    QString proxyServer;
+    int proxyPort = 8080;
+    QString proxyBypass;
+    bool wantsHeaderInfo = false;
+    bool wantsProgress = false;
+    bool wantsAuthorization = false;
+    bool wantsProxyAuthentication = false;
+};
+
+// One transfer: its own state, shared by the engine and the worker that runs it. The worker writes the
+// state and touches the engine only inside synchronised calls; the main thread reads the state while the
+// worker waits or after its work is over. A discarded worker keeps this object alive until it has left.
+class TupHTTPTransfer final {
+public:
+    TupHTTPTransfer(TupCustomHTTP *engine, TupHTTPRequest request);
+    ~TupHTTPTransfer();
+    TupHTTPTransfer(const TupHTTPTransfer &) = delete;
+    TupHTTPTransfer &operator=(const TupHTTPTransfer &) = delete;
+
+    // The transfer itself, in the worker; throws when something inside it raised.
+    void Run();
+    // Any thread: shuts the open connections so that a read waiting on them returns now.
+    void CloseConnections();
+
+    const TupHTTPRequest request;
+    int status = -1;
+    bool success = false;
+    bool Continue = true;
+    bool raised = false;
+    QString contentType;
+    int contentLength = 0;
+    qint64 bytesReceived = 0;
+    std::unique_ptr<QIODevice> stream;
+    bool streamIsFile = false;
+    bool aborted = false; // main thread only
+
+private:
+    void RunFile(const QString &path);
+    void RunHttp();
+    void ConfigureCurl();
+    void Judge();
+    bool AfterHeaders();
+    bool AskForCredentials();
+    void PrepareStream();
+    bool Store(const char *data, qint64 size);
+    bool FireProgress();
+    std::optional<QString> Header(const QByteArray &name) const;
+
+    static size_t WriteCallback(char *data, size_t size, size_t count, void *self);
+    static size_t HeaderCallback(char *data, size_t size, size_t count, void *self);
+    static int ProgressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static curl_socket_t OpenSocket(void *self, curlsocktype purpose, struct curl_sockaddr *address);
+    static int CloseSocket(void *self, curl_socket_t socket);
+
+    TupCustomHTTP *m_engine; // only inside synchronised calls
+    std::chrono::steady_clock::time_point m_start;
+    CURL *m_curl = nullptr;
+    QString m_user;
+    QString m_password;
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    QByteArray m_block; // the reply headers being read, status line first
+    bool m_blockComplete = false;
+    qint64 m_headerBytes = 0;
+    bool m_bodyStarted = false;
+    bool m_readBody = false;
+    bool m_tryAgain = false;
+    bool m_writeFailed = false;
+    std::exception_ptr m_caught;
+
+    std::mutex m_socketLock;
+    std::set<int> m_sockets;
+    bool m_closed = false;
+};
+
+} // namespace vadev
