@@ -21,6 +21,7 @@ constexpr long silentSecondsLimit = 300;
 constexpr qsizetype headerBufferSize = 4096;      // a header value this long or longer counts as absent
 constexpr qint64 maxReservedMemory = 64 << 20;    // a memory target is never sized beyond this in advance
 constexpr qint64 maxFileChunk = 16 << 20;
+constexpr qint64 fileReadBlock = 256 * 1024; // a local file is read in blocks of at least this, then chunked
 
 struct CurlDeleter {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
@@ -82,6 +83,9 @@ void TupHTTPTransfer::Run()
         RunHttp();
     if (m_caught)
         std::rethrow_exception(m_caught);
+    // The target is written through a buffer: what could not reach the disk fails the transfer here.
+    if (streamIsFile && !TupCustomThread::CurrentDiscarded() && !static_cast<QFile *>(stream.get())->flush())
+        m_writeFailed = true;
     Judge();
 }
 
@@ -98,7 +102,8 @@ void TupHTTPTransfer::RunFile(const QString &path)
     PrepareStream();
     if (!stream || !source.isOpen())
         return;
-    QByteArray buffer(qsizetype(std::min<qint64>(request.bufferSize, maxFileChunk)), Qt::Uninitialized);
+    QByteArray buffer(qsizetype(std::clamp<qint64>(request.bufferSize, fileReadBlock, maxFileChunk)),
+                      Qt::Uninitialized);
     for (;;) {
         if (TupCustomThread::CurrentDiscarded())
             return;
@@ -177,7 +182,8 @@ void TupHTTPTransfer::ConfigureCurl()
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, silentSecondsLimit);
-    curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(std::clamp(request.bufferSize, 16384, CURL_MAX_READ_SIZE)));
+    // libcurl hands over what each read brought, up to this; Store cuts it into chunks of bufferSize.
+    curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(CURL_MAX_READ_SIZE));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::WriteCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &TupHTTPTransfer::HeaderCallback);
@@ -303,7 +309,7 @@ void TupHTTPTransfer::PrepareStream()
     if (success && !request.fileName.isEmpty()) {
         QFile::remove(request.fileName);
         auto file = std::make_unique<QFile>(request.fileName);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
             return; // no stream: the transfer ends here
         stream = std::move(file);
         streamIsFile = true;
@@ -316,23 +322,38 @@ void TupHTTPTransfer::PrepareStream()
     stream = std::move(memory);
 }
 
+// Stores what one read brought, chunk by chunk. With a progress handler, all chunks of the read are
+// stored and reported inside one synchronised call: per chunk it is still write, count, event, with the
+// worker waiting throughout, but the main thread is woken once per read rather than once per chunk.
 bool TupHTTPTransfer::Store(const char *data, qint64 size)
+{
+    if (!request.wantsProgress)
+        return StoreChunks(data, size, false);
+    bool stored = false;
+    const bool delivered = TupCustomThread::Synchronize([&] { stored = StoreChunks(data, size, true); });
+    return delivered && stored;
+}
+
+bool TupHTTPTransfer::StoreChunks(const char *data, qint64 size, bool report)
 {
     const qint64 chunk = request.bufferSize;
     for (qint64 offset = 0; offset < size; offset += chunk) {
+        if (report && aborted) // Abort from the previous chunk's handler
+            return false;
         const qint64 length = std::min(chunk, size - offset);
         if (stream->write(data + offset, length) != length) {
             m_writeFailed = true;
             return false;
         }
         bytesReceived += length;
-        if (request.wantsProgress && !FireProgress())
-            return false;
+        if (report)
+            FireProgress();
     }
-    return true;
+    return !(report && aborted);
 }
 
-bool TupHTTPTransfer::FireProgress()
+// Main thread, inside the synchronised call of Store.
+void TupHTTPTransfer::FireProgress()
 {
     using namespace std::chrono;
     const qint64 elapsedMs = duration_cast<milliseconds>(steady_clock::now() - m_start).count();
@@ -345,15 +366,16 @@ bool TupHTTPTransfer::FireProgress()
     if (elapsed != 0)
         rate /= float(elapsed);
     const qint64 position = stream->pos();
-    const bool delivered = TupCustomThread::Synchronize([&] {
+    try {
         if (m_engine->OnTransferProgress)
             m_engine->OnTransferProgress(m_engine, contentType, contentLength, received, elapsed, left, percent, rate,
                                          stream.get());
-    });
+    } catch (...) {
+        // Dropped, as for any synchronised call: the transfer goes on.
+    }
     // A handler that read the stream must not move where the next chunk goes.
-    if (delivered && stream->pos() != position)
+    if (stream->pos() != position)
         stream->seek(position);
-    return delivered;
 }
 
 std::optional<QString> TupHTTPTransfer::Header(const QByteArray &name) const

@@ -71,7 +71,8 @@ private:
     bool AskForCredentials();
     void PrepareStream();
     bool Store(const char *data, qint64 size);
-    bool FireProgress();
+    bool StoreChunks(const char *data, qint64 size, bool report);
+    void FireProgress();
     std::optional<QString> Header(const QByteArray &name) const;
 
     static size_t WriteCallback(char *data, size_t size, size_t count, void *self);

@@ -150,7 +150,6 @@ void WorkerState::threadProc()
         finished = true;
     }
     changed.notify_all();
-    --liveThreads;
 }
 
 } // namespace detail
@@ -240,7 +239,11 @@ bool TupEventThread::Resume()
     state->running = true;
     ++liveThreads;
     try {
-        std::thread([state] { state->threadProc(); }).detach();
+        std::thread([state]() mutable {
+            state->threadProc();
+            state.reset(); // whatever the work held may go with it, still counted as running
+            --liveThreads;
+        }).detach();
     } catch (const std::system_error &) {
         state->running = false;
         --liveThreads;
