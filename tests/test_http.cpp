@@ -21,7 +21,7 @@ namespace {
 // Everything the engine reports, in order (consecutive progress events count once).
 struct Recorder {
     QStringList events;
-    QByteArray body;  // what the stream of the final event held (read from position 0)
+    QByteArray body; // what the stream of the final event held (read from position 0)
     qint64 streamPos = -2;
     int dataSize = -1;
     int status = 0;
@@ -43,9 +43,8 @@ struct Recorder {
 
     void attach(TupCustomHTTP &http)
     {
-        http.OnHeaderInfo = [this](TupCustomHTTP *, const QString &, const QString &, const QString &,
-                                   const QString &, const QString &, int length, TDateTime, TDateTime, TDateTime,
-                                   bool &) {
+        http.OnHeaderInfo = [this](TupCustomHTTP *, const QString &, const QString &, const QString &, const QString &,
+                                   const QString &, int length, TDateTime, TDateTime, TDateTime, bool &) {
             contentLength = length;
             note(QStringLiteral("Header"));
         };
@@ -151,8 +150,7 @@ void TestHttp::outcomes_data()
     QTest::newRow("200 into a file") << QList<Reply>{Reply::ok(page)} << true << ok << QByteArray("<none>") << page;
     QTest::newRow("200 into memory") << QList<Reply>{Reply::ok(page)} << false << ok << page << QByteArray("old");
     QTest::newRow("200 with length 0 makes an empty file")
-        << QList<Reply>{Reply::ok({})} << true << QStringList{"Header", "Done"} << QByteArray("<none>")
-        << QByteArray();
+        << QList<Reply>{Reply::ok({})} << true << QStringList{"Header", "Done"} << QByteArray("<none>") << QByteArray();
     QTest::newRow("no length goes to memory, file untouched")
         << QList<Reply>{Reply::ok("abc").noLength()} << true << ok << QByteArray("abc") << QByteArray("old");
     QTest::newRow("404 page written to the file, then deleted")
@@ -170,9 +168,8 @@ void TestHttp::outcomes_data()
     QTest::newRow("401 without a handler is an HTTP error")
         << QList<Reply>{Reply::withStatus(401, "login").header("WWW-Authenticate", "Basic realm=\"x\"")} << false
         << QStringList{"Header", "Progress", "Error", "HTTPError"} << QByteArray("login") << QByteArray("old");
-    QTest::newRow("redirect followed")
-        << QList<Reply>{Reply::withStatus(302, "moved").header("Location", "/target")} << false << ok
-        << QByteArray("arrived") << QByteArray("old");
+    QTest::newRow("redirect followed") << QList<Reply>{Reply::withStatus(302, "moved").header("Location", "/target")}
+                                       << false << ok << QByteArray("arrived") << QByteArray("old");
     QTest::newRow("redirect loop") << QList<Reply>{Reply::withStatus(302).header("Location", "/case")} << false
                                    << QStringList{"Error", "Unreachable"} << QByteArray("<none>") << QByteArray("old");
     Reply endlessHeaders;
@@ -255,8 +252,7 @@ void TestHttp::credentials_data()
     QTest::addColumn<QString>("realm");
     QTest::newRow("quoted realm, three retries") << QByteArray("Basic realm=\"Secure Area\"") << 3 << "Secure Area";
     QTest::newRow("unquoted realm passed whole") << QByteArray("Basic realm=Plain") << 0 << "Basic realm=Plain";
-    QTest::newRow("quoted realm among other values")
-        << QByteArray("Digest realm=\"upd\", nonce=\"abc\"") << 1 << "upd";
+    QTest::newRow("quoted realm among other values") << QByteArray("Digest realm=\"upd\", nonce=\"abc\"") << 1 << "upd";
 }
 
 void TestHttp::credentials()
@@ -290,8 +286,8 @@ void TestHttp::requestHeaders()
 {
     // Credentials come from the address first, the settings fill what it lacks; the server sees them
     // after its challenge, and a cache-bypassing GET with the one accept type.
-    server->script("/private", {Reply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"r\""),
-                                Reply::ok("secret")});
+    server->script("/private",
+                   {Reply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"r\""), Reply::ok("secret")});
     TupCustomHTTP http;
     Recorder rec;
     rec.attach(http);

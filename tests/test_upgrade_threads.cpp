@@ -62,9 +62,10 @@ void TestUpgradeThreads::callsRunInOrderOnTheMainThread()
         workerSawOwner = component == &owner && !onMainThread();
         for (int i = 0; i < 5; ++i) {
             allDelivered = TupCustomThread::Synchronize([&, i] {
-                allOnMain = allOnMain && onMainThread();
-                log << QString::number(i);
-            }) && allDelivered;
+                               allOnMain = allOnMain && onMainThread();
+                               log << QString::number(i);
+                           }) &&
+                           allDelivered;
         }
     });
     thread.SetOnFinish([&](TupComponent *) {

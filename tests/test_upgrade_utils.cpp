@@ -108,10 +108,14 @@ void TestUpgradeUtils::urlToFileName_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "http://h/files/vadev.exe" << "vadev.exe";
-    QTest::newRow("query stays") << "http://h/get/app.exe?v=3&k=1" << "app.exe?v=3&k=1";
-    QTest::newRow("no separator") << "vadev.exe" << "vadev.exe";
-    QTest::newRow("colon counts") << "c:vadev.exe" << "vadev.exe";
+    QTest::newRow("plain") << "http://h/files/vadev.exe"
+                           << "vadev.exe";
+    QTest::newRow("query stays") << "http://h/get/app.exe?v=3&k=1"
+                                 << "app.exe?v=3&k=1";
+    QTest::newRow("no separator") << "vadev.exe"
+                                  << "vadev.exe";
+    QTest::newRow("colon counts") << "c:vadev.exe"
+                                  << "vadev.exe";
 }
 
 void TestUpgradeUtils::urlToFileName()
@@ -132,15 +136,13 @@ void TestUpgradeUtils::parseHTTPDate_data()
     QTest::newRow("blanks around") << "  Sun, 06 Nov 1994 08:49:37 GMT \t" << instant;
     QTest::newRow("+0800 zone") << "Sun, 06 Nov 1994 16:49:37 +0800" << instant;
     QTest::newRow("-0130 zone") << "Sun, 06 Nov 1994 07:19:37 -0130" << instant;
-    QTest::newRow("two-digit year below 80") << "Mon, 01-Jan-10 00:00:00 GMT"
-                                             << local(QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC));
-    QTest::newRow("date without time") << "06 Nov 1994"
-                                       << local(QDateTime(QDate(1994, 11, 6), QTime(0, 0), Qt::UTC));
+    QTest::newRow("two-digit year below 80")
+        << "Mon, 01-Jan-10 00:00:00 GMT" << local(QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC));
+    QTest::newRow("date without time") << "06 Nov 1994" << local(QDateTime(QDate(1994, 11, 6), QTime(0, 0), Qt::UTC));
     QTest::newRow("empty is exactly 0") << "   " << 0.0;
     const double zero = local(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC));
     QTest::newRow("not a date: 0 moved to local time") << "yesterday" << zero;
-    QTest::newRow("impossible time: 0, zone still applied")
-        << "Sun, 06 Nov 1994 25:00:00 +0100" << zero - 1.0 / 24;
+    QTest::newRow("impossible time: 0, zone still applied") << "Sun, 06 Nov 1994 25:00:00 +0100" << zero - 1.0 / 24;
     QTest::newRow("day 31 of November") << "31 Nov 1994 08:00:00 GMT" << zero;
 }
 
@@ -159,14 +161,22 @@ void TestUpgradeUtils::compareVersions_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("result");
-    QTest::newRow("1.10 > 1.9") << "1.10" << "1.9" << 1;
-    QTest::newRow("1.9 < 1.10") << "1.9" << "1.10" << -1;
-    QTest::newRow("1.0 = 1") << "1.0" << "1" << 0;
-    QTest::newRow("fifth part ignored") << "2.0.0.0" << "2.0.0.0.1" << 0;
-    QTest::newRow("text part compares texts") << "1.0b" << "1.0a" << 1;
-    QTest::newRow("text, shorter is smaller") << "1.x" << "1.xy" << -1;
-    QTest::newRow("equal texts") << "beta" << "beta" << 0;
-    QTest::newRow("empty part") << "1..2" << "1.0.2" << -1;
+    QTest::newRow("1.10 > 1.9") << "1.10"
+                                << "1.9" << 1;
+    QTest::newRow("1.9 < 1.10") << "1.9"
+                                << "1.10" << -1;
+    QTest::newRow("1.0 = 1") << "1.0"
+                             << "1" << 0;
+    QTest::newRow("fifth part ignored") << "2.0.0.0"
+                                        << "2.0.0.0.1" << 0;
+    QTest::newRow("text part compares texts") << "1.0b"
+                                              << "1.0a" << 1;
+    QTest::newRow("text, shorter is smaller") << "1.x"
+                                              << "1.xy" << -1;
+    QTest::newRow("equal texts") << "beta"
+                                 << "beta" << 0;
+    QTest::newRow("empty part") << "1..2"
+                                << "1.0.2" << -1;
 }
 
 void TestUpgradeUtils::compareVersions()
@@ -204,21 +214,33 @@ void TestUpgradeUtils::splitCommandLine_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("parameters");
-    QTest::newRow("quoted program, quoted placeholder")
-        << R"("C:\Program Files\Browser\browser.exe" "%1")" << R"(C:\Program Files\Browser\browser.exe)" << "%1";
-    QTest::newRow("rundll32") << "rundll32.exe url.dll,FileProtocolHandler %1" << "rundll32.exe"
+    QTest::newRow("quoted program, quoted placeholder") << R"("C:\Program Files\Browser\browser.exe" "%1")"
+                                                        << R"(C:\Program Files\Browser\browser.exe)"
+                                                        << "%1";
+    QTest::newRow("rundll32") << "rundll32.exe url.dll,FileProtocolHandler %1"
+                              << "rundll32.exe"
                               << "url.dll,FileProtocolHandler %1";
     QTest::newRow("rundll32 with folder") << R"(C:\Windows\system32\rundll32.exe shdocvw.dll,OpenURL %l)"
-                                          << R"(C:\Windows\system32\rundll32.exe)" << "shdocvw.dll,OpenURL %l";
-    QTest::newRow("unquoted program, quoted placeholder")
-        << R"(C:\Apps\view.exe "%1")" << R"(C:\Apps\view.exe)" << "%1";
-    QTest::newRow("blanks in path before a dash option")
-        << R"(C:\Program Files\Internet Explorer\iexplore.exe -nohome)"
-        << R"(C:\Program Files\Internet Explorer\iexplore.exe)" << "-nohome";
-    QTest::newRow("desktop Exec line") << "/usr/bin/firefox-esr %u" << "/usr/bin/firefox-esr" << "%u";
-    QTest::newRow("program alone") << "  /usr/bin/browser  " << "/usr/bin/browser" << "";
-    QTest::newRow("one lone quote") << R"("C:\a b.exe)" << R"(C:\a b.exe)" << "";
-    QTest::newRow("empty") << "   " << "" << "";
+                                          << R"(C:\Windows\system32\rundll32.exe)"
+                                          << "shdocvw.dll,OpenURL %l";
+    QTest::newRow("unquoted program, quoted placeholder") << R"(C:\Apps\view.exe "%1")"
+                                                          << R"(C:\Apps\view.exe)"
+                                                          << "%1";
+    QTest::newRow("blanks in path before a dash option") << R"(C:\Program Files\Internet Explorer\iexplore.exe -nohome)"
+                                                         << R"(C:\Program Files\Internet Explorer\iexplore.exe)"
+                                                         << "-nohome";
+    QTest::newRow("desktop Exec line") << "/usr/bin/firefox-esr %u"
+                                       << "/usr/bin/firefox-esr"
+                                       << "%u";
+    QTest::newRow("program alone") << "  /usr/bin/browser  "
+                                   << "/usr/bin/browser"
+                                   << "";
+    QTest::newRow("one lone quote") << R"("C:\a b.exe)"
+                                    << R"(C:\a b.exe)"
+                                    << "";
+    QTest::newRow("empty") << "   "
+                           << ""
+                           << "";
 }
 
 void TestUpgradeUtils::splitCommandLine()

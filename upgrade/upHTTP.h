@@ -63,20 +63,20 @@ private:
 
 // Handler types. Every handler runs in the main thread and receives the engine first; an unassigned one is
 // skipped. A Stream handed to a handler is valid only during that call.
-using TupHTTPHeaderInfoEvent = std::function<void(
-    TupCustomHTTP *Sender, const QString &RawHeaders, const QString &ContentType, const QString &ContentLanguage,
-    const QString &ContentEncoding, const QString &Location, int ContentLength, TDateTime Date,
-    TDateTime LastModified, TDateTime Expires, bool &Continue)>;
-using TupHTTPProgressEvent = std::function<void(TupCustomHTTP *Sender, const QString &ContentType, int ContentLength,
-                                                int BytesReceived, int ElapsedSeconds, int SecondsLeft,
-                                                quint8 PercentDone, float TransferRate, QIODevice *Stream)>;
+using TupHTTPHeaderInfoEvent =
+    std::function<void(TupCustomHTTP *Sender, const QString &RawHeaders, const QString &ContentType,
+                       const QString &ContentLanguage, const QString &ContentEncoding, const QString &Location,
+                       int ContentLength, TDateTime Date, TDateTime LastModified, TDateTime Expires, bool &Continue)>;
+using TupHTTPProgressEvent =
+    std::function<void(TupCustomHTTP *Sender, const QString &ContentType, int ContentLength, int BytesReceived,
+                       int ElapsedSeconds, int SecondsLeft, quint8 PercentDone, float TransferRate, QIODevice *Stream)>;
 using TupHTTPPasswordRequestEvent = std::function<void(TupCustomHTTP *Sender, const QString &Realm, bool &TryAgain)>;
 using TupHTTPProxyAuthenticationEvent =
     std::function<void(TupCustomHTTP *Sender, QString &ProxyUsername, QString &ProxyPassword, bool &TryAgain)>;
 using TupHTTPDoneEvent =
     std::function<void(TupCustomHTTP *Sender, const QString &ContentType, int DataSize, QIODevice *Stream)>;
-using TupHTTPIncompleteEvent = std::function<void(TupCustomHTTP *Sender, const QString &ContentType,
-                                                  int ContentLength, int BytesReceived, QIODevice *Stream)>;
+using TupHTTPIncompleteEvent = std::function<void(TupCustomHTTP *Sender, const QString &ContentType, int ContentLength,
+                                                  int BytesReceived, QIODevice *Stream)>;
 using TupHTTPErrorEvent = std::function<void(TupCustomHTTP *Sender, int StatusCode, QIODevice *Stream)>;
 using TupHTTPNotifyEvent = std::function<void(TupCustomHTTP *Sender)>;
 

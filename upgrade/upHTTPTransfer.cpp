@@ -18,8 +18,8 @@ constexpr qint64 maxHeaderBytes = 256 * 1024;
 constexpr long maxRedirects = 10;
 constexpr long connectTimeoutSeconds = 60;
 constexpr long silentSecondsLimit = 300;
-constexpr qsizetype headerBufferSize = 4096;      // a header value this long or longer counts as absent
-constexpr qint64 maxReservedMemory = 64 << 20;    // a memory target is never sized beyond this in advance
+constexpr qsizetype headerBufferSize = 4096;   // a header value this long or longer counts as absent
+constexpr qint64 maxReservedMemory = 64 << 20; // a memory target is never sized beyond this in advance
 constexpr qint64 maxFileChunk = 16 << 20;
 constexpr qint64 fileReadBlock = 256 * 1024; // a local file is read in blocks of at least this, then chunked
 

@@ -12,7 +12,6 @@
 #include <optional>
 #include <set>
 
-
 namespace vadev {
 
 // The settings of one transfer, taken in the main thread when it starts.

@@ -212,8 +212,7 @@ void TupThreadWindow::ReleaseIfUnused()
 
 // ---- one worker object
 
-TupEventThread::TupEventThread(TupComponent *owner)
-    : m_owner(owner), m_state(std::make_shared<detail::WorkerState>())
+TupEventThread::TupEventThread(TupComponent *owner) : m_owner(owner), m_state(std::make_shared<detail::WorkerState>())
 {
     TupThreadWindow::Register();
 }

@@ -59,8 +59,8 @@ QStringList associatedApplications(const QString &mimeType)
 // The Exec line of a desktop entry found under the applications folders, or empty.
 QString execOf(const QString &desktopId)
 {
-    const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                QStringLiteral("applications/") + desktopId);
+    const QString path =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("applications/") + desktopId);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -132,8 +132,8 @@ QString DefaultProgramFor(const QString &extension)
 {
     if (extension.isEmpty() || extension == QLatin1String("."))
         return {};
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension,
-                                                           QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return {};
     for (const QString &id : associatedApplications(type.name())) {

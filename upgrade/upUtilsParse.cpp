@@ -155,8 +155,8 @@ bool readDateAndTime(QString &s, QDateTime &utc)
 // Extension as the command rules see it: from the last "." after the last "\" or ":".
 QString extensionOf(const QString &path)
 {
-    const qsizetype at = std::max({path.lastIndexOf(QLatin1Char('.')), path.lastIndexOf(QLatin1Char('\\')),
-                                   path.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype at = std::max(
+        {path.lastIndexOf(QLatin1Char('.')), path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))});
     if (at < 0 || path.at(at) != QLatin1Char('.'))
         return {};
     return path.mid(at);
@@ -228,9 +228,8 @@ bool SplitURL(const QString &address, TupURLParts &parts)
     if (!url)
         return false;
     const QByteArray bytes = text.toUtf8();
-    if (bytes.contains('\0') ||
-        curl_url_set(url.get(), CURLUPART_URL, bytes.constData(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) !=
-            CURLUE_OK)
+    if (bytes.contains('\0') || curl_url_set(url.get(), CURLUPART_URL, bytes.constData(),
+                                             CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) != CURLUE_OK)
         return false;
 
     bool ok = true;
@@ -377,7 +376,8 @@ void SplitCommandLine(const QString &command, QString &program, QString &paramet
         parameters = right;
     }
 
-    if (extensionOf(program).toUpper() == QLatin1String(".DLL") && program.toUpper().contains(QLatin1String("RUNDLL"))) {
+    if (extensionOf(program).toUpper() == QLatin1String(".DLL") &&
+        program.toUpper().contains(QLatin1String("RUNDLL"))) {
         const qsizetype folderEnd = lastPathSeparator(remembered) + 1;
         QString name = remembered.mid(folderEnd);
         const QString first = takeToken(name, QStringLiteral(" "));

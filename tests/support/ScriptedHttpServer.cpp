@@ -17,13 +17,20 @@ namespace {
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    default:
+        return "Status";
     }
 }
 
@@ -91,8 +98,8 @@ struct ScriptedHttpServer::Core {
             if (colon > 0)
                 request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
-        const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                     : request.target.indexOf('?'));
+        const QByteArray path =
+            request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
         {
             QMutexLocker locker(&lock);
             requests.append(request);
@@ -102,10 +109,13 @@ struct ScriptedHttpServer::Core {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
         if (reply.endlessHeaders) {
             socket->write(out);
-            startTimer(socket, [socket] {
-                socket->write("X-Filler: " + QByteArray(4000, 'h') + "\r\n");
-                return true;
-            }, 1);
+            startTimer(
+                socket,
+                [socket] {
+                    socket->write("X-Filler: " + QByteArray(4000, 'h') + "\r\n");
+                    return true;
+                },
+                1);
             return;
         }
         for (const auto &[name, value] : reply.headers)
@@ -123,18 +133,21 @@ struct ScriptedHttpServer::Core {
         }
         const int piece = std::max(reply.dripBytes, 1);
         auto sent = std::make_shared<qsizetype>(0);
-        startTimer(socket, [socket, reply, piece, sent] {
-            if (reply.endlessBody) {
-                socket->write(QByteArray(piece, 'd'));
-                return true;
-            }
-            socket->write(reply.body.mid(*sent, piece));
-            *sent += piece;
-            if (*sent < reply.body.size())
-                return true;
-            socket->disconnectFromHost();
-            return false;
-        }, std::max(reply.dripIntervalMs, 1));
+        startTimer(
+            socket,
+            [socket, reply, piece, sent] {
+                if (reply.endlessBody) {
+                    socket->write(QByteArray(piece, 'd'));
+                    return true;
+                }
+                socket->write(reply.body.mid(*sent, piece));
+                *sent += piece;
+                if (*sent < reply.body.size())
+                    return true;
+                socket->disconnectFromHost();
+                return false;
+            },
+            std::max(reply.dripIntervalMs, 1));
     }
 
     // Calls step every interval while it returns true and the socket is connected.
@@ -168,7 +181,8 @@ ScriptedHttpServer::ScriptedHttpServer() : d(std::make_unique<Core>())
 
 ScriptedHttpServer::~ScriptedHttpServer()
 {
-    QMetaObject::invokeMethod(d->home, [core = d.get()] { delete core->home; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d->home, [core = d.get()] { delete core->home; }, Qt::BlockingQueuedConnection);
     d->thread.quit();
     d->thread.wait();
 }

@@ -53,7 +53,7 @@ public:
     };
     struct Request {
         QByteArray method;
-        QByteArray target;                   // path and query as sent
+        QByteArray target;                    // path and query as sent
         QMap<QByteArray, QByteArray> headers; // names in lower case
     };
 
