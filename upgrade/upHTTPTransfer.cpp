@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vadev {
@@ -91,23 +93,31 @@ void TupHTTPTransfer::Run()
 
 void TupHTTPTransfer::RunFile(const QString &path)
 {
-    QFile source(path);
-    if (source.open(QIODevice::ReadOnly)) {
+    struct FileCloser {
+        int fd;
+        ~FileCloser()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    const FileCloser source{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (source.fd >= 0 && ::fstat(source.fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
         status = 200;
         success = true;
-        contentLength = int(quint32(source.size()));
+        contentLength = int(quint32(quint64(info.st_size)));
     } else {
         status = 404;
     }
-    PrepareStream();
-    if (!stream || !source.isOpen())
+    if (!PrepareStream() || !stream || status != 200)
         return;
     QByteArray buffer(qsizetype(std::clamp<qint64>(request.bufferSize, fileReadBlock, maxFileChunk)),
                       Qt::Uninitialized);
     for (;;) {
         if (TupCustomThread::CurrentDiscarded())
             return;
-        const qint64 read = source.read(buffer.data(), buffer.size());
+        const ssize_t read = ::read(source.fd, buffer.data(), size_t(buffer.size()));
         if (read <= 0 || !Store(buffer.constData(), read))
             return;
     }
@@ -262,8 +272,7 @@ bool TupHTTPTransfer::AfterHeaders()
         if (!Continue)
             return false;
     }
-    PrepareStream();
-    return stream != nullptr;
+    return PrepareStream() && stream != nullptr;
 }
 
 // 401 and 407: the handler may give credentials and ask for the same request again. False when the
@@ -304,22 +313,26 @@ bool TupHTTPTransfer::AskForCredentials()
     return true;
 }
 
-void TupHTTPTransfer::PrepareStream()
+// The stream is made in the main thread, so no object of the toolkit ever belongs to the worker (a
+// discarded worker may outlive everything). False when the worker was discarded meanwhile.
+bool TupHTTPTransfer::PrepareStream()
 {
-    if (success && !request.fileName.isEmpty()) {
-        QFile::remove(request.fileName);
-        auto file = std::make_unique<QFile>(request.fileName);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
-            return; // no stream: the transfer ends here
-        stream = std::move(file);
-        streamIsFile = true;
-        return;
-    }
-    auto memory = std::make_unique<QBuffer>();
-    if (success)
-        memory->buffer().reserve(qsizetype(std::clamp<qint64>(contentLength, 0, maxReservedMemory)));
-    memory->open(QIODevice::ReadWrite);
-    stream = std::move(memory);
+    return TupCustomThread::Synchronize([this] {
+        if (success && !request.fileName.isEmpty()) {
+            QFile::remove(request.fileName);
+            auto file = std::make_unique<QFile>(request.fileName);
+            if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+                return; // no stream: the transfer ends here
+            stream = std::move(file);
+            streamIsFile = true;
+            return;
+        }
+        auto memory = std::make_unique<QBuffer>();
+        if (success)
+            memory->buffer().reserve(qsizetype(std::clamp<qint64>(contentLength, 0, maxReservedMemory)));
+        memory->open(QIODevice::ReadWrite);
+        stream = std::move(memory);
+    });
 }
 
 // Stores what one read brought, chunk by chunk. With a progress handler, all chunks of the read are

@@ -68,7 +68,7 @@ private:
     void Judge();
     bool AfterHeaders();
     bool AskForCredentials();
-    void PrepareStream();
+    bool PrepareStream();
     bool Store(const char *data, qint64 size);
     bool StoreChunks(const char *data, qint64 size, bool report);
     void FireProgress();

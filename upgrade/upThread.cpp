@@ -1,6 +1,7 @@
 #include "upgrade/upThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMutex>
 #include <QThread>
 
@@ -85,6 +86,23 @@ struct CallToken {
     }
 };
 
+// A synchronised call in the main thread's queue. The queue owns it from the moment it is posted, so the
+// worker never touches it again; its end (after running, or dropped unrun) releases the waiting worker.
+class SyncEvent final : public QEvent {
+public:
+    SyncEvent(std::shared_ptr<WorkerState> state, std::shared_ptr<PendingCall> call, std::function<void()> method)
+        : QEvent(type()), token(std::move(state), std::move(call)), method(std::move(method))
+    {
+    }
+    static QEvent::Type type()
+    {
+        static const int registered = QEvent::registerEventType();
+        return QEvent::Type(registered);
+    }
+    CallToken token; // released last
+    std::function<void()> method;
+};
+
 thread_local WorkerState *currentWorker = nullptr;
 
 bool WorkerState::synchronize(std::function<void()> method)
@@ -96,12 +114,7 @@ bool WorkerState::synchronize(std::function<void()> method)
             return false;
         if (!window)
             return true;
-        QMetaObject::invokeMethod(
-            window,
-            [token = std::make_shared<CallToken>(shared_from_this(), call), method = std::move(method)] {
-                token->state->runCall(method);
-            },
-            Qt::QueuedConnection);
+        QCoreApplication::postEvent(window, new SyncEvent(shared_from_this(), call, std::move(method)));
     }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return call->done; });
@@ -197,6 +210,15 @@ void TupThreadWindow::Unregister()
     --workerCount;
     if (workerCount == 0 && window)
         QMetaObject::invokeMethod(window, &TupThreadWindow::ReleaseIfUnused, Qt::QueuedConnection);
+}
+
+bool TupThreadWindow::event(QEvent *event)
+{
+    if (event->type() != detail::SyncEvent::type())
+        return QObject::event(event);
+    auto *call = static_cast<detail::SyncEvent *>(event);
+    call->token.state->runCall(call->method);
+    return true;
 }
 
 void TupThreadWindow::ReleaseIfUnused()

@@ -53,6 +53,7 @@ private:
     friend struct detail::WorkerState;
     TupThreadWindow();
     ~TupThreadWindow() override;
+    bool event(QEvent *event) override;
     static void Register();
     static void Unregister();
     void ReleaseIfUnused();
