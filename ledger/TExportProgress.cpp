@@ -1,0 +1,62 @@
+#include "ledger/TExportProgress.h"
+
+#include "ui_TExportProgress.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace vadev {
+
+TExportProgress::TExportProgress(int recordCount, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_ui(std::make_unique<Ui::TExportProgress>())
+{
+    m_ui->setupUi(this);
+    QFont font(QStringLiteral("SimSun"), 9);
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    m_ui->Label1->setFont(bold);
+    m_ui->ProgressBar1->setRange(0, std::max(0, recordCount));
+    m_ui->ProgressBar1->setValue(0);
+    m_ui->ProgressBar1->setAccessibleName(m_ui->Label1->text());
+    setAccessibleName(m_ui->Label1->text());
+    setFixedSize(300, 100);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TExportProgress::~TExportProgress() = default;
+
+int TExportProgress::filledPixels(int record) const
+{
+    const int max = m_ui->ProgressBar1->maximum();
+    if (max <= 0)
+        return 0;
+    const int width = m_ui->ProgressBar1->contentsRect().width();
+    return static_cast<int>(static_cast<qint64>(std::clamp(record, 0, max)) * width / max);
+}
+
+void TExportProgress::setPosition(int record)
+{
+    const int pixels = filledPixels(record);
+    if (pixels == m_drawnPixels)
+        return;
+    m_drawnPixels = pixels;
+    m_ui->ProgressBar1->setValue(record);
+    m_ui->ProgressBar1->repaint();
+    ++m_redraws;
+}
+
+int TExportProgress::position() const
+{
+    return m_ui->ProgressBar1->value();
+}
+
+int TExportProgress::maximum() const
+{
+    return m_ui->ProgressBar1->maximum();
+}
+
+} // namespace vadev
