@@ -194,7 +194,7 @@ bool GridPrintDocument::paginate(int budget)
 bool GridPrintDocument::hasPage(int index)
 {
     while (!m_complete && knownPages() <= index)
-        paginate(1000);
+        paginate(1);
     return index >= 0 && index < knownPages();
 }
 
