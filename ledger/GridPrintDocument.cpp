@@ -103,7 +103,12 @@ void GridPrintDocument::measure()
     m_afterHeight = paragraphsHeight(m_after);
     m_titleLineHeight = lineHeightOf(m_titleLineFont) + 4 * pointUnits;
     m_levelHeight = m_lineHeight + 2 * m_padY;
-    m_footerHeight = m_lineHeight + 2 * m_padY;
+    m_footerHeight = m_lineHeight;
+    if (m_settings.rowAutoStretch)
+        for (const Column &column : m_columns)
+            m_footerHeight =
+                std::max(m_footerHeight, textHeight(m_grid.footerDisplayText(column.source), column.width - 2 * m_padX));
+    m_footerHeight += 2 * m_padY;
 }
 
 qreal GridPrintDocument::paragraphHeight(const PrintParagraph &paragraph) const

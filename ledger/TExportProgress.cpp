@@ -3,6 +3,7 @@
 #include "ui_TExportProgress.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScreen>
 
 namespace vadev {
@@ -47,6 +48,14 @@ void TExportProgress::setPosition(int record)
     m_ui->ProgressBar1->setValue(record);
     m_ui->ProgressBar1->repaint();
     ++m_redraws;
+}
+
+void TExportProgress::paintEvent(QPaintEvent *)
+{
+    // The one-pixel black frame around the panel.
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 int TExportProgress::position() const

@@ -24,6 +24,9 @@ public:
     int maximum() const;
     int redraws() const { return m_redraws; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     int filledPixels(int record) const;
 

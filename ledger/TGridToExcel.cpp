@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "ledger/BiffWriter.h"
+#include "ledger/ReplacingFile.h"
 #include "ledger/TExportProgress.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 #include <vector>
@@ -170,7 +170,6 @@ TGridToExcel::Outcome TGridToExcel::Export()
         progress->repaint();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    Outcome outcome = Outcome::Written;
     try {
         write(m_fileName, layout);
     } catch (const std::exception &e) {
@@ -184,17 +183,15 @@ TGridToExcel::Outcome TGridToExcel::Export()
     progress.reset();
     m_progress = nullptr;
     services().shell->openFile(m_fileName); // whether a program opens it is not checked
-    return outcome;
+    return Outcome::Written;
 }
 
 void TGridToExcel::write(const QString &path, const Layout &layout)
 {
     const Dataset &data = *m_grid->dataset();
     // Written beside the target and renamed over it only when whole: a failure leaves an earlier file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(file.errorString());
-    BiffWriter out(file);
+    ReplacingFile file(path);
+    BiffWriter out(file.open());
     out.bof();
     // Without it, readers take the texts in the code page of their own locale.
     out.codePage(chineseCodePage);
@@ -240,8 +237,7 @@ void TGridToExcel::write(const QString &path, const Layout &layout)
         out.label(row, column++, m_grid->footerFixedText(c));
     out.eof();
     out.flush();
-    if (!file.commit())
-        throw Error(file.errorString());
+    file.commit();
 }
 
 } // namespace vadev

@@ -73,6 +73,8 @@ TPrintPreview::TPrintPreview(GridPrintDocument &document, QPrinter &printer, QWi
     m_ui->ScrollBox1->setWidget(m_view);
     m_ui->ScrollBox1->setBackgroundRole(QPalette::Mid);
     m_ui->ScrollBox1->setAccessibleName(QStringLiteral("打印预览"));
+    // Fitted zooms follow the visible area, which the layout sizes after the window.
+    m_ui->ScrollBox1->viewport()->installEventFilter(this);
 
     m_ui->ZoomBox->addItem(QStringLiteral("整页"), fitPage);
     m_ui->ZoomBox->addItem(QStringLiteral("页宽"), fitWidth);
@@ -273,11 +275,11 @@ void TPrintPreview::PageSetupButtonClick()
     });
 }
 
-void TPrintPreview::resizeEvent(QResizeEvent *event)
+bool TPrintPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoom <= 0)
+    if (watched == m_ui->ScrollBox1->viewport() && event->type() == QEvent::Resize && m_zoom <= 0)
         updateViewSize();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPrintPreview::keyPressEvent(QKeyEvent *event)
