@@ -71,10 +71,12 @@ void benchExport(Connection &connection, int lines, const QString &folder)
     ledger.open();
     test::DatasetGridSource grid(ledger);
     const QString path = QDir(folder).filePath(QStringLiteral("ledger.xls"));
+    bool showProgress = true;
     const auto exportOnce = [&] {
         QFile::remove(path);
         TGridToExcel exporter;
         exporter.setGrid(&grid);
+        exporter.setShowProgress(showProgress);
         exporter.setTitleName(QStringLiteral("财务统计报表"));
         exporter.setUserName(QStringLiteral("Zenlo财务软件"));
         exporter.setFileName(path);
@@ -86,6 +88,8 @@ void benchExport(Connection &connection, int lines, const QString &folder)
     exportOnce();
     const double peak = peakMb() - before;
     const double ours = medianMs(runs, exportOnce);
+    showProgress = false;
+    const double quiet = medianMs(runs, exportOnce);
 
     const QByteArray bytes = readFile(path);
     const QString plain = QDir(folder).filePath(QStringLiteral("plain.xls"));
@@ -94,6 +98,7 @@ void benchExport(Connection &connection, int lines, const QString &folder)
         plainWrite(plain, bytes);
     });
     report("export", ours, bare);
+    report("export without progress window", quiet, bare);
     reportMb("export memory", peak);
 }
 

@@ -4,7 +4,6 @@
 
 #include <QIODevice>
 
-#include <bit>
 #include <cstring>
 
 namespace vadev {
@@ -18,49 +17,31 @@ constexpr quint16 typeRk = 0x027E;
 constexpr quint16 typeBlank = 0x0201;
 constexpr quint16 typeEof = 0x000A;
 constexpr quint16 blankFormat = 0x0017;
-constexpr qsizetype bufferSize = 64 * 1024;
 // The record length is 16-bit and covers the 8 bytes before the text.
 constexpr qsizetype maxTextBytes = 0xFFFF - 8;
+// The bytes of a long text that fit a record, cut before a character that would not fit whole
+// (a GBK lead byte is 0x81 or more).
+qsizetype fittingLength(const QByteArray &text)
+{
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = static_cast<unsigned char>(text.at(i)) >= 0x81 ? 2 : 1;
+        if (i + width > maxTextBytes)
+            break;
+        i += width;
+        end = i;
+    }
+    return end;
+}
 } // namespace
 
-BiffWriter::BiffWriter(QIODevice &out) : m_out(out)
+BiffWriter::BiffWriter(QIODevice &out) : m_out(out), m_buffer(std::make_unique<char[]>(bufferSize + 4 + 0xFFFF))
 {
-    m_buffer.reserve(bufferSize + 0x10000 + 16);
 }
 
-void BiffWriter::put16(quint16 value)
+void BiffWriter::outsideSheet(int row, int column)
 {
-    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-    m_buffer.append(bytes, 2);
-}
-
-void BiffWriter::put32(quint32 value)
-{
-    put16(static_cast<quint16>(value & 0xFFFF));
-    put16(static_cast<quint16>(value >> 16));
-}
-
-void BiffWriter::putDouble(double value)
-{
-    const auto bits = std::bit_cast<quint64>(value);
-    put32(static_cast<quint32>(bits & 0xFFFFFFFFu));
-    put32(static_cast<quint32>(bits >> 32));
-}
-
-void BiffWriter::header(quint16 type, quint16 length)
-{
-    put16(type);
-    put16(length);
-}
-
-void BiffWriter::cell(quint16 type, quint16 length, int row, int column, quint16 format)
-{
-    if (row < 0 || row > maxRow || column < 0 || column > 0xFFFF)
-        throw Error(QStringLiteral("Cell (%1, %2) lies outside a worksheet.").arg(row).arg(column));
-    header(type, length);
-    put16(static_cast<quint16>(row));
-    put16(static_cast<quint16>(column));
-    put16(format);
+    throw Error(QStringLiteral("Cell (%1, %2) lies outside a worksheet.").arg(row).arg(column));
 }
 
 void BiffWriter::bof()
@@ -80,24 +61,23 @@ void BiffWriter::codePage(quint16 codePage)
 
 void BiffWriter::label(int row, int column, QStringView text)
 {
-    m_text.resize(0);
-    m_gbk.append(text, m_text);
-    if (m_text.size() > maxTextBytes) {
-        // Cut before the last whole character that fits: a GBK lead byte is 0x81 or more.
-        qsizetype end = 0;
-        for (qsizetype i = 0; i < m_text.size();) {
-            const qsizetype width = static_cast<unsigned char>(m_text.at(i)) >= 0x81 ? 2 : 1;
-            if (i + width > maxTextBytes)
-                break;
-            i += width;
-            end = i;
-        }
-        m_text.truncate(end);
+    const char *bytes = nullptr;
+    qsizetype n = 0;
+    if (2 * text.size() <= maxTextBytes) {
+        // Encoded straight into the buffer, after the 12 bytes of the record's head.
+        bytes = m_buffer.get() + m_used + 12;
+        n = m_gbk.write(text, m_buffer.get() + m_used + 12);
+    } else {
+        m_text.resize(0);
+        m_gbk.append(text, m_text);
+        n = fittingLength(m_text);
+        bytes = m_text.constData();
     }
-    const auto n = static_cast<quint16>(m_text.size());
     cell(typeLabel, static_cast<quint16>(8 + n), row, column, 0x0000);
-    put16(n);
-    m_buffer.append(m_text);
+    put16(static_cast<quint16>(n));
+    if (bytes != m_buffer.get() + m_used)
+        std::memmove(m_buffer.get() + m_used, bytes, static_cast<size_t>(n));
+    m_used += n;
     flushIfFull();
 }
 
@@ -130,19 +110,13 @@ void BiffWriter::eof()
     header(typeEof, 0);
 }
 
-void BiffWriter::flushIfFull()
-{
-    if (m_buffer.size() >= bufferSize)
-        flush();
-}
-
 void BiffWriter::flush()
 {
-    if (m_buffer.isEmpty())
+    if (m_used == 0)
         return;
-    if (m_out.write(m_buffer) != m_buffer.size())
+    if (m_out.write(m_buffer.get(), m_used) != m_used)
         throw Error(m_out.errorString());
-    m_buffer.resize(0); // keeps the capacity
+    m_used = 0;
 }
 
 } // namespace vadev

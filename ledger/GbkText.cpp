@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <iconv.h>
 
@@ -16,29 +14,9 @@ iconv_t handle(void *cd)
 {
     return static_cast<iconv_t>(cd);
 }
-
-bool isAscii(QStringView text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-// Length of the UTF-8 sequence that starts with this byte (1 for a stray continuation byte).
-int sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    if (lead >= 0xC0)
-        return 2;
-    return 1;
-}
 } // namespace
 
-GbkEncoder::GbkEncoder() : m_cd(iconv_open("GBK", "UTF-8"))
+GbkEncoder::GbkEncoder() : m_cd(iconv_open("GBK", "UTF-16LE"))
 {
     if (m_cd == reinterpret_cast<void *>(static_cast<intptr_t>(-1)))
         throw Error(QStringLiteral("The C library cannot convert text to GBK (iconv)."));
@@ -49,39 +27,63 @@ GbkEncoder::~GbkEncoder()
     iconv_close(handle(m_cd));
 }
 
+const GbkEncoder::Block &GbkEncoder::block(char16_t c)
+{
+    std::unique_ptr<Block> &slot = m_blocks[c >> 8];
+    if (!slot) {
+        slot = std::make_unique<Block>();
+        for (unsigned low = 0; low < 256; ++low) {
+            const char16_t unit = static_cast<char16_t>((c & 0xFF00) | low);
+            char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+            char out[4] = {};
+            char *inPtr = in;
+            char *outPtr = out;
+            size_t inLeft = 2;
+            size_t outLeft = sizeof out;
+            iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
+            const bool ok = iconv(handle(m_cd), &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+            const auto written = sizeof out - outLeft;
+            if (ok && written == 2)
+                (*slot)[low] = static_cast<quint16>(static_cast<unsigned char>(out[0]) << 8 |
+                                                    static_cast<unsigned char>(out[1]));
+            else if (ok && written == 1)
+                (*slot)[low] = static_cast<unsigned char>(out[0]);
+        }
+    }
+    return *slot;
+}
+
 qsizetype GbkEncoder::append(QStringView text, QByteArray &out)
 {
     const qsizetype start = out.size();
-    if (isAscii(text)) {
-        // Most cells are dates and plain words: no need to go through iconv for them.
-        out.resize(start + text.size());
-        char *p = out.data() + start;
-        for (QChar c : text)
-            *p++ = static_cast<char>(c.unicode());
-        return text.size();
-    }
-    m_utf8 = text.toUtf8();
-    char *in = m_utf8.data();
-    size_t inLeft = static_cast<size_t>(m_utf8.size());
-    // GBK never needs more bytes than UTF-8 for the same text.
-    out.resize(start + m_utf8.size());
-    char *dest = out.data() + start;
-    size_t outLeft = static_cast<size_t>(m_utf8.size());
-    iconv(handle(m_cd), nullptr, nullptr, nullptr, nullptr);
-    while (inLeft > 0) {
-        if (iconv(handle(m_cd), &in, &inLeft, &dest, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            throw Error(QStringLiteral("Text conversion to GBK failed."));
-        // A character without a GBK form: write "?" in its place and go on after it.
-        const auto skip = std::min<size_t>(inLeft, static_cast<size_t>(sequenceLength(static_cast<unsigned char>(*in))));
-        in += skip;
-        inLeft -= skip;
-        *dest++ = '?';
-        --outLeft;
-    }
-    out.resize(dest - out.data());
+    out.resize(start + 2 * text.size());
+    out.resize(start + write(text, out.data() + start));
     return out.size() - start;
+}
+
+qsizetype GbkEncoder::write(QStringView text, char *dest)
+{
+    char *p = dest;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            *p++ = '?'; // beyond the characters GBK has
+            ++i;
+            continue;
+        }
+        const quint16 code = QChar::isSurrogate(c) ? 0 : this->code(c);
+        if (code > 0xFF) {
+            *p++ = static_cast<char>(code >> 8);
+            *p++ = static_cast<char>(code & 0xFF);
+        } else {
+            *p++ = code ? static_cast<char>(code) : '?';
+        }
+    }
+    return p - dest;
 }
 
 QByteArray GbkEncoder::encode(QStringView text)

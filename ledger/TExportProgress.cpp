@@ -30,23 +30,32 @@ TExportProgress::TExportProgress(int recordCount, QWidget *parent)
 
 TExportProgress::~TExportProgress() = default;
 
-int TExportProgress::filledPixels(int record) const
+int ExportBar::filledWidth(int value) const
 {
-    const int max = m_ui->ProgressBar1->maximum();
-    if (max <= 0)
+    const int range = maximum() - minimum();
+    if (range <= 0)
         return 0;
-    const int width = m_ui->ProgressBar1->contentsRect().width();
-    return static_cast<int>(static_cast<qint64>(std::clamp(record, 0, max)) * width / max);
+    const int inner = width() - 2;
+    return static_cast<int>(static_cast<qint64>(std::clamp(value, minimum(), maximum()) - minimum()) * inner / range);
+}
+
+void ExportBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::gray);
+    painter.setBrush(Qt::white);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(1, 1, filledWidth(value()), height() - 2, Qt::blue);
 }
 
 void TExportProgress::setPosition(int record)
 {
-    const int pixels = filledPixels(record);
+    const int pixels = m_ui->ProgressBar1->filledWidth(record);
     if (pixels == m_drawnPixels)
         return;
     m_drawnPixels = pixels;
+    // QProgressBar repaints at once, within this call, whenever a new value has to be drawn.
     m_ui->ProgressBar1->setValue(record);
-    m_ui->ProgressBar1->repaint();
     ++m_redraws;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProgressBar>
 #include <QWidget>
 
 #include <memory>
@@ -9,6 +10,17 @@ class TExportProgress;
 }
 
 namespace vadev {
+
+// A plain bar filled in blue: drawn in a few calls, whatever the style of the program.
+class ExportBar final : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+    int filledWidth(int value) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // The borderless window that shows how far an export has come. The bar is redrawn only when its
 // filled part would change by at least one pixel, so every step a user can see is shown without
@@ -28,7 +40,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int filledPixels(int record) const;
 
     std::unique_ptr<Ui::TExportProgress> m_ui;
     int m_drawnPixels = 0; // the bar starts empty

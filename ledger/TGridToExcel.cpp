@@ -43,9 +43,9 @@ QString textOf(const QVariant &value)
     }
 }
 
-bool isIntegral(const QVariant &value)
+bool isIntegral(int type)
 {
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -63,26 +63,32 @@ void writeCell(BiffWriter &out, int row, int column, const QVariant &value, Fiel
         out.blank(row, column);
         return;
     }
+    const int held = value.typeId();
     switch (type) {
     case FieldType::Blob:
         out.label(row, column, QString());
         return;
     case FieldType::Integer:
-        if (isIntegral(value))
+        if (isIntegral(held))
             out.integer(row, column, value.toLongLong());
-        else if (value.typeId() == QMetaType::Double)
-            out.number(row, column, value.toDouble());
+        else if (held == QMetaType::Double)
+            out.number(row, column, *static_cast<const double *>(value.constData()));
         else
             out.label(row, column, textOf(value));
         return;
     case FieldType::Float:
-        if (isIntegral(value) || value.typeId() == QMetaType::Double)
+        if (held == QMetaType::Double)
+            out.number(row, column, *static_cast<const double *>(value.constData()));
+        else if (isIntegral(held))
             out.number(row, column, value.toDouble());
         else
             out.label(row, column, textOf(value));
         return;
     case FieldType::Text:
-        out.label(row, column, textOf(value));
+        if (held == QMetaType::QString) // most cells: no copy of the text
+            out.label(row, column, *static_cast<const QString *>(value.constData()));
+        else
+            out.label(row, column, textOf(value));
         return;
     }
 }
