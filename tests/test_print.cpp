@@ -3,7 +3,9 @@
 #include "support/DatasetGridSource.h"
 #include "support/Fixture.h"
 
+#include "app/TMainForm.h"
 #include "ledger/GridPrintDocument.h"
+#include "ledger/LedgerGrid.h"
 #include "ledger/PrintExportActions.h"
 #include "ledger/TPrintGrid.h"
 #include "ledger/TPrintPreview.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void emptyLedgerPrintsTitlesAndFooter();
     void layoutOnDemand();
     void previewFromToolbarAndPopup();
+    void mainWindowMenuAndButton();
 };
 
 void TestPrint::printedPagesReadBack()
@@ -267,6 +271,39 @@ void TestPrint::previewFromToolbarAndPopup()
     actions.N5()->trigger();
     QCOMPARE(shown, 2);
     QCOMPARE(pressed.size(), 1);
+}
+
+void TestPrint::mainWindowMenuAndButton()
+{
+    Fixture f;
+    addLines(f, 120);
+    TMainForm form;
+    form.setSignInId(-1);
+    form.show();
+    form.refresh();
+    auto *grid = form.findChild<LedgerGrid *>(QStringLiteral("DBGrid1"));
+    QCOMPARE(form.printExport().grid(), static_cast<GridSource *>(grid));
+
+    // "导出Excel" and "打印报表" stand together before the separator of the column items.
+    const QList<QAction *> items = form.PopupMenu1().actions();
+    const auto excel = items.indexOf(form.printExport().Excel1());
+    QVERIFY(excel >= 0);
+    QCOMPARE(items.at(excel + 1), form.printExport().N5());
+    QCOMPARE(items.at(excel + 2), grid->columnItemsSeparator());
+
+    QString label;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *preview = qobject_cast<TPrintPreview *>(QApplication::activeModalWidget())) {
+            auto *pages = preview->findChild<QLabel *>(QStringLiteral("PageLabel"));
+            const bool laidOut = QTest::qWaitFor([&] { return !pages->text().contains(QLatin1Char('?')); });
+            label = laidOut ? pages->text() : QString();
+            preview->reject();
+        }
+    });
+    form.findChild<QToolButton *>(QStringLiteral("ToolButton22"))->click();
+    const int pages = form.printExport().PrintGrid1().document()->pageCount();
+    QVERIFY(pages >= 2);
+    QCOMPARE(label, QStringLiteral("第 1 页 / 共 %1 页").arg(pages));
 }
 
 QTEST_MAIN(TestPrint)
