@@ -268,11 +268,24 @@ void GridPrintDocument::paintRow(QPainter &painter, qreal y, qreal height, const
         painter.setPen(line);
         painter.drawRect(cell);
         painter.setPen(Qt::black);
-        const Qt::Alignment alignment = footer && texts.at(static_cast<qsizetype>(i)).isEmpty()
-                                            ? Qt::AlignLeft
-                                            : m_grid.columnAlignment(column.source);
-        painter.drawText(cell.adjusted(m_padX, m_padY, -m_padX, -m_padY), static_cast<int>(alignment) | alignFlags,
-                         texts.at(static_cast<qsizetype>(i)));
+        const QString &text = texts.at(static_cast<qsizetype>(i));
+        const int flags = static_cast<int>(footer && text.isEmpty() ? Qt::AlignLeft
+                                                                     : m_grid.columnAlignment(column.source)) |
+                          alignFlags;
+        const QRectF inner = cell.adjusted(m_padX, m_padY, -m_padX, -m_padY);
+        const QFontMetricsF metrics(painter.font());
+        const qreal advance = metrics.horizontalAdvance(text);
+        if (advance > inner.width() && metrics.boundingRect(inner, flags, text).width() > inner.width() + 0.5) {
+            // Too wide with nowhere to break (a long number): squeezed into the cell rather than cut.
+            const qreal factor = inner.width() / advance;
+            painter.save();
+            painter.translate(inner.topLeft());
+            painter.scale(factor, 1);
+            painter.drawText(QRectF(0, 0, advance, inner.height()), flags, text);
+            painter.restore();
+        } else {
+            painter.drawText(inner, flags, text);
+        }
     }
 }
 
