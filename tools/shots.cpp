@@ -91,6 +91,8 @@ void saveUpgradeWindows(const QString &folder, vadev::TupSelfUpgraderLanguage la
     save(*wizard, folder, QStringLiteral("upgrade-completed-") + suffix);
     TupSelfUpgraderWizardForm::destroyInstance();
     settle();
+}
+
 // The print preview's pages and the export's progress window.
 void savePrintAndExport(vadev::TMainForm &mainForm, const QString &folder)
 {
