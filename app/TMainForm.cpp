@@ -11,6 +11,7 @@
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerController.h"
 #include "ledger/LedgerGrid.h"
+#include "ledger/PrintExportActions.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
@@ -54,6 +55,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ledger = new LedgerController(*this);
     // The pop-up menu starts with the entry panel's commands.
     PopupMenu1().insertActions(PopupMenu1().actions().value(0), m_entryController->menuActions());
+    m_printExport = new PrintExportActions(this, m_ui->ToolButton22, m_ui->DBGrid1);
+    m_ui->DBGrid1->insertMenuItem(m_printExport->Excel1());
+    m_ui->DBGrid1->insertMenuItem(m_printExport->N5());
     const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");
     m_ui->DBGrid1->setToolTip(gridHint);
     m_ui->DBGrid1->setStatusTip(gridHint);

@@ -19,6 +19,7 @@ class EntryController;
 class AppearanceCommands;
 class EntryPanel;
 class LedgerController;
+class PrintExportActions;
 class Tloginfm;
 class TupSelfUpgrader;
 
@@ -45,6 +46,8 @@ public:
     // The settings menu, the skins, the backup window and the support page.
     AppearanceCommands &appearance() { return *m_appearance; }
     TupSelfUpgrader &upSelfUpgrader1() { return *m_upSelfUpgrader1; }
+    // Printing ("打印报表") and the export to .xls: its actions Excel1 and N5 belong in the grid's pop-up menu.
+    PrintExportActions &printExport() { return *m_printExport; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
@@ -98,6 +101,7 @@ private:
     LedgerController *m_ledger = nullptr;
     AppearanceCommands *m_appearance = nullptr;
     TupSelfUpgrader *m_upSelfUpgrader1 = nullptr;
+    PrintExportActions *m_printExport = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;

@@ -522,8 +522,8 @@ void TestLedgerView::popupMenuAndTitles()
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "-", "隐藏单位名称", "隐藏已收金额", "隐藏应收账款",
-                                 "隐藏已付金额", "隐藏应付账款"}));
+    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "导出Excel", "打印报表", "-", "隐藏单位名称", "隐藏已收金额",
+                                 "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"}));
 
     QStringList captions;
     for (int c = 0; c < w.grid().columnCount(); ++c)

@@ -10,6 +10,12 @@
 #include "users/Tchangepassfm.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
+#include "ledger/GridPrintDocument.h"
+#include "ledger/PrintExportActions.h"
+#include "ledger/TExportProgress.h"
+#include "ledger/TPrintGrid.h"
+#include "ledger/TPrintPreview.h"
+#include "platform/Text.h"
 #include "users/Tloginfm.h"
 #include "users/Tuserglfm.h"
 #include "upgrade/TupSelfUpgraderPasswordForm.h"
@@ -85,6 +91,34 @@ void saveUpgradeWindows(const QString &folder, vadev::TupSelfUpgraderLanguage la
     save(*wizard, folder, QStringLiteral("upgrade-completed-") + suffix);
     TupSelfUpgraderWizardForm::destroyInstance();
     settle();
+}
+
+// The print preview's pages and the export's progress window.
+void savePrintAndExport(vadev::TMainForm &mainForm, const QString &folder)
+{
+    vadev::TPrintGrid &printGrid = mainForm.printExport().PrintGrid1();
+    printGrid.setGrid(mainForm.printExport().grid());
+    printGrid.setSubstitutions({{QStringLiteral("%[Today]"), vadev::dateText(QDate::currentDate())}});
+    auto document = printGrid.document();
+    vadev::TPrintPreview preview(*document, printGrid.printer(), &mainForm);
+    preview.show();
+    save(preview, folder, QStringLiteral("preview-page1"));
+    preview.setZoom(100);
+    save(preview, folder, QStringLiteral("preview-page1-100"));
+    preview.setZoom(0);
+    const int pages = document->pageCount();
+    if (pages > 1) {
+        preview.showPage(1);
+        save(preview, folder, QStringLiteral("preview-page2"));
+        preview.showPage(pages - 1);
+        save(preview, folder, QStringLiteral("preview-last"));
+    }
+    preview.close();
+
+    vadev::TExportProgress progress(1000);
+    progress.show();
+    progress.setPosition(420);
+    save(progress, folder, QStringLiteral("export-progress"));
 }
 } // namespace
 
@@ -186,5 +220,6 @@ int main(int argc, char *argv[])
         settle();
     }
     vadev::applyBuiltInSkin();
+    savePrintAndExport(mainForm, folder);
     return 0;
 }

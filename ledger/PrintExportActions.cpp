@@ -1,0 +1,71 @@
+#include "ledger/PrintExportActions.h"
+
+#include "ledger/TGridToExcel.h"
+#include "ledger/TPrintGrid.h"
+#include "platform/Guard.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QWidget>
+
+namespace vadev {
+
+PrintExportActions::PrintExportActions(QWidget *window, QAbstractButton *printButton, GridSource *grid)
+    : QObject(window), m_window(window), m_printButton(printButton), m_grid(grid),
+      m_excel(new QAction(QStringLiteral("导出Excel"), window)),
+      m_print(new QAction(QStringLiteral("打印报表"), window)), m_printGrid(new TPrintGrid(this))
+{
+    m_excel->setObjectName(QStringLiteral("Excel1"));
+    m_print->setObjectName(QStringLiteral("N5"));
+    connect(m_excel, &QAction::triggered, this, &PrintExportActions::Excel1Click);
+    connect(m_print, &QAction::triggered, this, &PrintExportActions::N5Click);
+    if (m_printButton)
+        connect(m_printButton, &QAbstractButton::clicked, this, &PrintExportActions::ToolButton22Click);
+}
+
+PrintExportActions::~PrintExportActions() = default;
+
+void PrintExportActions::ToolButton22Click()
+{
+    guarded(m_window, [this] {
+        if (!m_grid)
+            return;
+        m_printGrid->setGrid(m_grid);
+        m_printGrid->setSubstitutions({{QStringLiteral("%[Today]"), dateText(services().clock->today())}});
+        m_printGrid->Preview(m_window);
+    });
+}
+
+void PrintExportActions::N5Click()
+{
+    if (m_printButton)
+        m_printButton->click();
+    else
+        ToolButton22Click();
+}
+
+void PrintExportActions::Excel1Click()
+{
+    guarded(m_window, [this] {
+        TGridToExcel exporter(m_window);
+        exporter.setGrid(m_grid);
+        exporter.setShowProgress(true);
+        exporter.setTitleName(QStringLiteral("财务统计报表"));
+        exporter.setBeginDate(QString());
+        exporter.setEndDate(QString());
+        exporter.setUserName(QStringLiteral("Zenlo财务软件"));
+        FileRequest request;
+        request.kind = FileRequest::Save;
+        request.filter = QStringLiteral("Microsoft Excel xls文件 (*.xls)");
+        request.defaultSuffix = QStringLiteral("xls");
+        const QString path = services().dialogs->chooseFile(m_window, request);
+        if (path.isEmpty())
+            return;
+        exporter.setFileName(path);
+        exporter.Export();
+    });
+}
+
+} // namespace vadev

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractButton;
+class QAction;
+class QWidget;
+
+namespace vadev {
+
+class GridSource;
+class TPrintGrid;
+
+// Printing and spreadsheet export of the ledger grid: the toolbar button "打印报表" and the grid's
+// pop-up items "导出Excel" (Excel1) and "打印报表" (N5), with the print component PrintGrid1.
+class PrintExportActions final : public QObject {
+    Q_OBJECT
+public:
+    // window: parent of the dialogs; printButton: the toolbar button "打印报表" (ToolButton22).
+    PrintExportActions(QWidget *window, QAbstractButton *printButton, GridSource *grid = nullptr);
+    ~PrintExportActions() override;
+
+    void setGrid(GridSource *grid) { m_grid = grid; }
+    GridSource *grid() const { return m_grid; }
+
+    QAction *Excel1() const { return m_excel; }
+    QAction *N5() const { return m_print; }
+    TPrintGrid &PrintGrid1() { return *m_printGrid; }
+
+    void ToolButton22Click();
+    void N5Click();
+    void Excel1Click();
+
+private:
+    QWidget *m_window;
+    QAbstractButton *m_printButton;
+    GridSource *m_grid;
+    QAction *m_excel;
+    QAction *m_print;
+    TPrintGrid *m_printGrid;
+};
+
+} // namespace vadev

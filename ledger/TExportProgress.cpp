@@ -1,0 +1,80 @@
+#include "ledger/TExportProgress.h"
+
+#include "ui_TExportProgress.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace vadev {
+
+TExportProgress::TExportProgress(int recordCount, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_ui(std::make_unique<Ui::TExportProgress>())
+{
+    m_ui->setupUi(this);
+    QFont font(QStringLiteral("SimSun"), 9);
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    m_ui->Label1->setFont(bold);
+    m_ui->ProgressBar1->setRange(0, std::max(0, recordCount));
+    m_ui->ProgressBar1->setValue(0);
+    m_ui->ProgressBar1->setAccessibleName(m_ui->Label1->text());
+    setAccessibleName(m_ui->Label1->text());
+    setFixedSize(300, 100);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TExportProgress::~TExportProgress() = default;
+
+int ExportBar::filledWidth(int value) const
+{
+    const int range = maximum() - minimum();
+    if (range <= 0)
+        return 0;
+    const int inner = width() - 2;
+    return static_cast<int>(static_cast<qint64>(std::clamp(value, minimum(), maximum()) - minimum()) * inner / range);
+}
+
+void ExportBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::gray);
+    painter.setBrush(Qt::white);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(1, 1, filledWidth(value()), height() - 2, Qt::blue);
+}
+
+void TExportProgress::setPosition(int record)
+{
+    const int pixels = m_ui->ProgressBar1->filledWidth(record);
+    if (pixels == m_drawnPixels)
+        return;
+    m_drawnPixels = pixels;
+    // QProgressBar repaints at once, within this call, whenever a new value has to be drawn.
+    m_ui->ProgressBar1->setValue(record);
+    ++m_redraws;
+}
+
+void TExportProgress::paintEvent(QPaintEvent *)
+{
+    // The one-pixel black frame around the panel.
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+int TExportProgress::position() const
+{
+    return m_ui->ProgressBar1->value();
+}
+
+int TExportProgress::maximum() const
+{
+    return m_ui->ProgressBar1->maximum();
+}
+
+} // namespace vadev

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TExportProgress;
+}
+
+namespace vadev {
+
+// A plain bar filled in blue: drawn in a few calls, whatever the style of the program.
+class ExportBar final : public QProgressBar {
+    Q_OBJECT
+public:
+    using QProgressBar::QProgressBar;
+    int filledWidth(int value) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The borderless window that shows how far an export has come. The bar is redrawn only when its
+// filled part would change by at least one pixel, so every step a user can see is shown without
+// repainting once per record.
+class TExportProgress final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TExportProgress(int recordCount, QWidget *parent = nullptr);
+    ~TExportProgress() override;
+
+    void setPosition(int record);
+    int position() const;
+    int maximum() const;
+    int redraws() const { return m_redraws; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+
+    std::unique_ptr<Ui::TExportProgress> m_ui;
+    int m_drawnPixels = 0; // the bar starts empty
+    int m_redraws = 0;
+};
+
+} // namespace vadev

@@ -1,0 +1,249 @@
+#include "ledger/TGridToExcel.h"
+
+#include "data/Dataset.h"
+#include "ledger/BiffWriter.h"
+#include "ledger/ReplacingFile.h"
+#include "ledger/TExportProgress.h"
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace vadev {
+
+namespace {
+constexpr quint16 chineseCodePage = 936;
+
+// The busy cursor for as long as the export runs, whichever way it ends.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+QString textOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return dateText(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime at = value.toDateTime();
+        return at.time() == QTime(0, 0) ? dateText(at.date()) : dateTimeText(at);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+bool isIntegral(int type)
+{
+    switch (type) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void writeCell(BiffWriter &out, int row, int column, const QVariant &value, FieldType type)
+{
+    if (value.isNull()) {
+        out.blank(row, column);
+        return;
+    }
+    const int held = value.typeId();
+    switch (type) {
+    case FieldType::Blob:
+        out.label(row, column, QString());
+        return;
+    case FieldType::Integer:
+        if (isIntegral(held))
+            out.integer(row, column, value.toLongLong());
+        else if (held == QMetaType::Double)
+            out.number(row, column, *static_cast<const double *>(value.constData()));
+        else
+            out.label(row, column, textOf(value));
+        return;
+    case FieldType::Float:
+        if (held == QMetaType::Double)
+            out.number(row, column, *static_cast<const double *>(value.constData()));
+        else if (isIntegral(held))
+            out.number(row, column, value.toDouble());
+        else
+            out.label(row, column, textOf(value));
+        return;
+    case FieldType::Text:
+        if (held == QMetaType::QString) // most cells: no copy of the text
+            out.label(row, column, *static_cast<const QString *>(value.constData()));
+        else
+            out.label(row, column, textOf(value));
+        return;
+    }
+}
+} // namespace
+
+// Which grid columns the titles and footer use, and which field each data cell takes.
+struct TGridToExcel::Layout {
+    std::vector<int> visibleColumns;
+    std::vector<int> dataFields; // field index per data cell; -1 when the grid names a field the data lack
+    int records = 0;
+};
+
+TGridToExcel::TGridToExcel(QWidget *window) : m_window(window) {}
+
+TGridToExcel::~TGridToExcel() = default;
+
+TGridToExcel::Layout TGridToExcel::prepare() const
+{
+    Layout layout;
+    const Dataset &data = *m_grid->dataset();
+    std::vector<bool> bound(static_cast<size_t>(data.fieldCount()));
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        const int field = data.fieldIndex(m_grid->columnField(c));
+        if (field >= 0)
+            bound[static_cast<size_t>(field)] = true;
+        // A hidden column's field is left out of the data rows as it is left out of the titles,
+        // so every cell stands under its own title.
+        if (m_grid->columnVisible(c)) {
+            layout.visibleColumns.push_back(c);
+            layout.dataFields.push_back(field);
+        }
+    }
+    for (int f = 0; f < data.fieldCount(); ++f)
+        if (!bound[static_cast<size_t>(f)])
+            layout.dataFields.push_back(f);
+    layout.records = data.recordCount();
+    return layout;
+}
+
+int TGridToExcel::headerRows() const
+{
+    return trimmed(m_beginDate).isEmpty() && trimmed(m_endDate).isEmpty() ? 2 : 3;
+}
+
+int TGridToExcel::titleLevels() const
+{
+    int levels = 0;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        levels = std::max<int>(levels, static_cast<int>(m_grid->columnCaption(c).count(QLatin1Char('|'))) + 1);
+    return levels;
+}
+
+int TGridToExcel::linesThatFit() const
+{
+    return sheetRows - headerRows() - titleLevels() - 1;
+}
+
+TGridToExcel::Outcome TGridToExcel::Export()
+{
+    if (!m_grid || !m_grid->dataset() || !m_grid->dataset()->isOpen() || m_grid->dataset()->isEmpty())
+        return Outcome::NothingToWrite;
+    if (trimmed(m_fileName).isEmpty())
+        return Outcome::NothingToWrite;
+    const Layout layout = prepare();
+    if (layout.records > linesThatFit()) {
+        showMessage(m_window, QStringLiteral("当前账目共 %1 行，超出了一个Excel工作表的容量（最多 %2 行账目），"
+                                             "未导出。请先用快速查询缩小范围，再导出。")
+                                  .arg(layout.records)
+                                  .arg(linesThatFit()));
+        return Outcome::TooManyRows;
+    }
+
+    BusyCursor busy;
+    if (QFileInfo::exists(m_fileName) &&
+        !askYesNo(m_window, QStringLiteral("提示"),
+                  QStringLiteral("已存在文件（") + m_fileName + QStringLiteral("），是否覆盖？"), No,
+                  MsgIcon::Question))
+        return Outcome::Kept;
+
+    std::unique_ptr<TExportProgress> progress;
+    if (m_showProgress) {
+        progress = std::make_unique<TExportProgress>(layout.records, m_window);
+        m_progress = progress.get();
+        progress->show();
+        progress->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    try {
+        write(m_fileName, layout);
+    } catch (const std::exception &e) {
+        const auto *error = dynamic_cast<const Error *>(&e);
+        const QString text = error ? error->message() : QString::fromLocal8Bit(e.what());
+        progress.reset();
+        m_progress = nullptr;
+        showMessage(m_window, QStringLiteral("导出失败（") + m_fileName + QStringLiteral("）：") + text);
+        return Outcome::Failed;
+    }
+    progress.reset();
+    m_progress = nullptr;
+    services().shell->openFile(m_fileName); // whether a program opens it is not checked
+    return Outcome::Written;
+}
+
+void TGridToExcel::write(const QString &path, const Layout &layout)
+{
+    const Dataset &data = *m_grid->dataset();
+    // Written beside the target and renamed over it only when whole: a failure leaves an earlier file as it was.
+    ReplacingFile file(path);
+    BiffWriter out(file.open());
+    out.bof();
+    // Without it, readers take the texts in the code page of their own locale.
+    out.codePage(chineseCodePage);
+
+    out.label(0, 3, m_titleName);
+    int row = 1;
+    if (!trimmed(m_beginDate).isEmpty())
+        out.label(row, 0, m_beginDate);
+    if (!trimmed(m_endDate).isEmpty())
+        out.label(row, 5, m_endDate);
+    if (headerRows() == 3)
+        ++row;
+    out.label(row, 0, QStringLiteral("制表人：") + m_userName);
+    out.label(row, 5, QStringLiteral("制表时间：") + dateTimeText(services().clock->now()));
+    ++row;
+
+    const int levels = titleLevels();
+    std::vector<QStringList> parts;
+    for (int c : layout.visibleColumns)
+        parts.push_back(m_grid->columnCaption(c).split(QLatin1Char('|')));
+    for (int level = 0; level < levels; ++level, ++row) {
+        int column = 0;
+        for (const QStringList &p : parts)
+            out.label(row, column++, level < p.size() ? QStringView(p.at(level)) : QStringView());
+    }
+
+    std::vector<FieldType> types;
+    for (int f : layout.dataFields)
+        types.push_back(f >= 0 ? data.field(f).type : FieldType::Text);
+    static const QVariant missing;
+    for (int record = 0; record < layout.records; ++record, ++row) {
+        int column = 0;
+        for (size_t i = 0; i < layout.dataFields.size(); ++i) {
+            const int f = layout.dataFields[i];
+            writeCell(out, row, column++, f >= 0 ? data.value(record, f) : missing, types[i]);
+        }
+        if (m_progress)
+            m_progress->setPosition(record + 1);
+    }
+
+    int column = 0;
+    for (int c : layout.visibleColumns)
+        out.label(row, column++, m_grid->footerFixedText(c));
+    out.eof();
+    out.flush();
+    file.commit();
+}
+
+} // namespace vadev
