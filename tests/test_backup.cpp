@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -118,6 +120,11 @@ void TestBackup::openDisconnectsAndCloseReconnects()
     QVERIFY(child(o.window, "backupSection").isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(o.window));
     QVERIFY(child(o.window, "restoreSection").mapTo(o.window, QPoint(0, 0)).y() >= o.window->height());
+    // ...and that scroll bar is there for the user to reach it.
+    QScrollBar *bar = o.window->findChild<QScrollArea *>()->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    QVERIFY(o.window->rect().contains(QRect(bar->mapTo(o.window, QPoint(0, 0)), bar->size())));
 
     // Open or raise: a second click, also on a minimised window, brings back the same window.
     o.window->showMinimized();
