@@ -9,6 +9,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace vadev {
 
@@ -27,6 +30,52 @@ FieldType typeFromDeclaration(const QString &declared)
         return FieldType::Blob;
     return FieldType::Text;
 }
+
+// Ledger columns repeat a few texts (categories, dates, summaries, units) on many rows: one shared string
+// per distinct text saves a conversion and an allocation per cell and most of the memory.
+class TextPool {
+public:
+    QString text(const unsigned char *utf8, int size)
+    {
+        const std::string_view key(reinterpret_cast<const char *>(utf8), static_cast<size_t>(size));
+        // Neighbouring rows often repeat a text (the same day, the flag): try the last one first.
+        if (key == m_lastKey)
+            return m_last;
+        if (const auto it = m_texts.find(key); it != m_texts.end())
+            return remember(it->first, it->second);
+        QString text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        // A column of texts that hardly repeat is not worth remembering beyond a point.
+        if (m_texts.size() < maxTexts && key.size() <= maxLength) {
+            const auto inserted = m_texts.emplace(std::string(key), text).first;
+            return remember(inserted->first, inserted->second);
+        }
+        return text;
+    }
+
+private:
+    const QString &remember(const std::string &key, const QString &text)
+    {
+        m_lastKey = key; // the map's nodes stay where they are, so the view stays valid
+        m_last = text;
+        return m_last;
+    }
+
+    static constexpr size_t maxTexts = 16384;
+    static constexpr size_t maxLength = 256;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const
+        {
+            size_t h = 14695981039346656037ull; // FNV-1a: short texts, no call
+            for (const char c : s)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return h;
+        }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    std::string_view m_lastKey{"\xff\xfe", 2}; // no UTF-8 text
+    QString m_last;
+};
 
 FieldType typeFromValue(const QVariant &value)
 {
@@ -84,43 +133,85 @@ void Dataset::readFields(void *handle)
 
 void Dataset::open()
 {
-    close();
-    Statement statement(m_connection, m_sql, m_params);
-    readFields(statement.handle());
-    const size_t columns = m_fields.size();
-    std::vector<bool> typeKnown(columns);
-    for (size_t c = 0; c < columns; ++c)
-        typeKnown[c] = sqlite3_column_decltype(statement.handle(), static_cast<int>(c)) != nullptr;
-    std::vector<QVariant> cells;
-    while (statement.step()) {
-        for (size_t c = 0; c < columns; ++c) {
-            cells.push_back(statement.value(static_cast<int>(c)));
-            if (!typeKnown[c] && !cells.back().isNull()) {
-                m_fields[c].type = typeFromValue(cells.back());
-                typeKnown[c] = true;
-            }
+    // Closed first, as close() does, but quietly: a view hears of the new rows once, or of the closed
+    // dataset when the statement fails.
+    const bool wasOpen = m_open;
+    m_open = false;
+    m_cells.clear(); // keeps the buffer of the last result: a refresh of about as many rows allocates nothing
+    m_order.clear();
+    m_current = -1;
+    m_sortSpec.clear();
+    try {
+        Statement statement(m_connection, m_sql, m_params);
+        readFields(statement.handle());
+        fetch(statement);
+    } catch (...) {
+        m_cells.clear();
+        if (wasOpen) {
+            Q_EMIT reset();
+            Q_EMIT currentChanged(-1);
         }
+        throw;
     }
-    m_cells = std::move(cells);
+    const size_t columns = m_fields.size();
     const int rows = columns ? static_cast<int>(m_cells.size() / columns) : 0;
     m_order.resize(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i)
         m_order[static_cast<size_t>(i)] = i;
     m_open = true;
     m_current = rows > 0 ? 0 : -1;
-    m_sortSpec.clear();
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::fetch(Statement &statement)
+{
+    sqlite3_stmt *handle = statement.handle();
+    const size_t columns = m_fields.size();
+    std::vector<bool> typeKnown(columns);
+    for (size_t c = 0; c < columns; ++c)
+        typeKnown[c] = sqlite3_column_decltype(handle, static_cast<int>(c)) != nullptr;
+    std::vector<TextPool> pools(columns);
+    while (statement.step()) {
+        for (size_t c = 0; c < columns; ++c) {
+            // One call into the engine per cell; the value's accessors need no further locking.
+            sqlite3_value *cell = sqlite3_column_value(handle, static_cast<int>(c));
+            switch (sqlite3_value_type(cell)) {
+            case SQLITE_INTEGER:
+                m_cells.emplace_back(static_cast<qlonglong>(sqlite3_value_int64(cell)));
+                break;
+            case SQLITE_FLOAT:
+                m_cells.emplace_back(sqlite3_value_double(cell));
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char *text = sqlite3_value_text(cell);
+                m_cells.emplace_back(pools[c].text(text, sqlite3_value_bytes(cell)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
+                m_cells.emplace_back(QByteArray(bytes, sqlite3_value_bytes(cell)));
+                break;
+            }
+            default:
+                m_cells.emplace_back();
+                continue;
+            }
+            if (!typeKnown[c]) {
+                m_fields[c].type = typeFromValue(m_cells.back());
+                typeKnown[c] = true;
+            }
+        }
+    }
 }
 
 void Dataset::close()
 {
     const bool wasOpen = m_open;
     m_open = false;
+    // The buffers keep their capacity for the next open of this dataset.
     m_cells.clear();
-    m_cells.shrink_to_fit();
     m_order.clear();
-    m_order.shrink_to_fit();
     m_current = -1;
     m_sortSpec.clear();
     if (wasOpen) {

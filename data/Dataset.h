@@ -10,6 +10,7 @@
 namespace vadev {
 
 class Connection;
+class Statement;
 
 enum class FieldType { Integer, Float, Text, Blob };
 
@@ -81,6 +82,7 @@ protected:
     void requireOpen() const;
     void requireRow() const;
     void readFields(void *statement);
+    void fetch(Statement &statement); // appends every row of the statement
     void appendRow(const std::vector<QVariant> &cells);
     void refetchRow(int row);
     static QString quoted(const QString &identifier);

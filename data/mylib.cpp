@@ -44,7 +44,8 @@ bool CheckComboFilled(QComboBox *combo, const QString &message)
 
 void OpenQuery(Dataset &query, const QString &sql, const QVariantList &params)
 {
-    query.close();
+    // open() closes the query before the statement runs, so a failing statement leaves it closed; the
+    // grid then redraws once for the new rows instead of once for the closed query and once more.
     query.setSql(QString());
     query.setSql(sql, params);
     query.open();

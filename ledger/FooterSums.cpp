@@ -2,22 +2,19 @@
 
 #include "platform/Text.h"
 
-#include <cfenv>
 #include <cmath>
 
 namespace vadev {
 
 double roundHalfEven(double value)
 {
-    // nearbyint follows the current rounding mode, which the program never changes from nearest-even;
-    // say so explicitly rather than rely on it.
-    const int previous = std::fegetround();
-    if (previous != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(value);
-    if (previous != FE_TONEAREST)
-        std::fesetround(previous);
-    return rounded;
+    // Adding and taking away 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds, to the
+    // nearest and on a tie to even, as IEEE arithmetic does by default (never build this with -ffast-math,
+    // which would fold the two steps). Larger values are whole already.
+    constexpr double shifter = 6755399441055744.0;
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return value;
+    return (value + shifter) - shifter;
 }
 
 void FixedSum::add(double value)

@@ -83,15 +83,18 @@ void LedgerModel::recomputeSums()
         sum.clear();
     if (!m_dataset || !m_dataset->isOpen())
         return;
+    std::array<std::pair<int, FixedSum *>, columns> summed{};
+    size_t count = 0;
     for (int c = 0; c < columns; ++c) {
         const int field = m_fieldOf[static_cast<size_t>(c)];
-        if (!ledgerColumns()[static_cast<size_t>(c)].summed || field < 0)
-            continue;
-        FixedSum &sum = m_sums[static_cast<size_t>(c)];
-        for (int row = 0; row < m_rows; ++row) {
-            const QVariant &v = m_dataset->value(row, field);
-            if (!v.isNull())
-                sum.add(v.toDouble());
+        if (ledgerColumns()[static_cast<size_t>(c)].summed && field >= 0)
+            summed[count++] = {field, &m_sums[static_cast<size_t>(c)]};
+    }
+    // One pass over the rows, all sums at once: each row's cells are read while they are in the cache.
+    for (int row = 0; row < m_rows; ++row) {
+        for (size_t i = 0; i < count; ++i) {
+            const QVariant &v = m_dataset->value(row, summed[i].first);
+            summed[i].second->add(v.toDouble()); // a missing value reads as 0 and leaves the sum as it is
         }
     }
 }

@@ -1,0 +1,311 @@
+// The ledger view on a generated ledger: refresh, one keystroke's query and a title-click sort, each to
+// the grid's first paint and beside the same work done with the SQLCipher C API into plain vectors; and
+// the peak memory of the program alone (measured in a process of its own) with the ledger loaded.
+//   bench_ledger [--lines N] [--runs R] [--wall]
+#include "app/TMainForm.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/Tdmfm.h"
+#include "ledger/LedgerGrid.h"
+#include "ledger/LedgerStatements.h"
+#include "users/Tloginfm.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One ledger line as a plain program would hold it.
+struct BareRow {
+    std::string a, day1, b, c, o;
+    double amounts[6] = {};
+    long long id = 0;
+};
+
+std::string text(sqlite3_stmt *s, int column)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+class Bare {
+public:
+    explicit Bare(const QString &path)
+    {
+        const QByteArray file = path.toUtf8();
+        const QByteArray key = vadev::databaseKey();
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_key(m_db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
+            fail();
+        for (const char *pragma : {"PRAGMA cipher_page_size=4096", "PRAGMA cache_size=-65536",
+                                   "PRAGMA temp_store=MEMORY", "SELECT count(*) FROM sqlite_master"})
+            if (sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail();
+    }
+    ~Bare() { sqlite3_close(m_db); }
+
+    std::vector<std::string> column(const char *sql)
+    {
+        std::vector<std::string> values;
+        sqlite3_stmt *s = prepare(sql);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            values.push_back(text(s, 0));
+        sqlite3_finalize(s);
+        return values;
+    }
+
+    std::vector<BareRow> rows(const vadev::SqlStatement &statement)
+    {
+        std::vector<BareRow> result;
+        sqlite3_stmt *s = prepare(statement.sql.toUtf8().constData());
+        for (int i = 0; i < statement.params.size(); ++i) {
+            const QByteArray value = statement.params.at(i).toString().toUtf8();
+            sqlite3_bind_text(s, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            BareRow row;
+            row.a = text(s, 0);
+            row.day1 = text(s, 1);
+            row.b = text(s, 2);
+            row.c = text(s, 3);
+            for (int i = 0; i < 6; ++i)
+                row.amounts[i] = sqlite3_column_double(s, 4 + i);
+            row.o = text(s, 10);
+            row.id = sqlite3_column_int64(s, 11);
+            result.push_back(std::move(row));
+        }
+        sqlite3_finalize(s);
+        return result;
+    }
+
+private:
+    sqlite3_stmt *prepare(const char *sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+            fail();
+        return s;
+    }
+    [[noreturn]] void fail()
+    {
+        std::fprintf(stderr, "bench_ledger: %s\n", m_db ? sqlite3_errmsg(m_db) : "cannot open");
+        std::exit(1);
+    }
+    sqlite3 *m_db = nullptr;
+};
+
+// Milliseconds of this thread's processor time, or of the wall clock with --wall. On a busy machine the
+// processor time is what stays comparable between our run and the bare one.
+bool wallClock = false;
+double now()
+{
+    timespec t{};
+    clock_gettime(wallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Waits until the grid has painted its rows after the action.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    double measure(const std::function<void()> &action)
+    {
+        QApplication::processEvents();
+        m_painted = false;
+        const double start = now();
+        action();
+        while (!m_painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        return now() - start;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_viewport;
+    bool m_painted = false;
+};
+
+double timed(const std::function<void()> &work)
+{
+    const double start = now();
+    work();
+    return now() - start;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char *name, const std::vector<double> &ours, const std::vector<double> &bare)
+{
+    const double o = median(ours);
+    const double b = median(bare);
+    std::printf("%s: ours=%.1f ms bare=%.1f ms ratio=%.2f\n", name, o, b, b > 0 ? o / b : 0.0);
+    std::fflush(stdout);
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The program alone, in a process of its own: the window over the ledger, refreshed, queried and sorted.
+int runProgramForMemory(QApplication &app, const QString &folder)
+{
+    QDir::setCurrent(folder);
+    vadev::TMainForm form;
+    vadev::Tdmfm dm(QStringLiteral("data.mdb"));
+    form.setSignInId(-1);
+    form.show();
+    QApplication::processEvents();
+    auto *grid = form.findChild<vadev::LedgerGrid *>(QStringLiteral("DBGrid1"));
+    auto *filter = form.findChild<QLineEdit *>(QStringLiteral("summaryFilterEdit"));
+    PaintWatch watch(grid->viewport());
+    watch.measure([&] { form.refresh(); });
+    watch.measure([&] { filter->setText(QStringLiteral("收")); });
+    watch.measure([&] { filter->clear(); });
+    watch.measure([&] { grid->titleClick(1); });
+    watch.measure([&] { form.refresh(); });
+    std::printf("%.1f\n", peakMegabytes());
+    Q_UNUSED(app);
+    return 0;
+}
+
+double childPeakMegabytes(const QString &program, const QString &folder)
+{
+    QProcess child;
+    child.start(program, {QStringLiteral("--memory-of"), folder});
+    if (!child.waitForFinished(600000))
+        return 0;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int lines = 10000;
+    int runs = 7;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args.at(i) == QLatin1String("--lines") && hasValue)
+            lines = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--runs") && hasValue)
+            runs = std::max(5, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--wall"))
+            wallClock = true;
+        else if (args.at(i) == QLatin1String("--memory-of") && hasValue)
+            return runProgramForMemory(app, args.at(i + 1));
+    }
+
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("data.mdb"));
+    vadev::createDatabase(path, vadev::databaseKey());
+    {
+        vadev::Connection connection;
+        connection.open(path, vadev::databaseKey());
+        vadev::addDemoLines(connection, lines);
+    }
+
+    vadev::TMainForm form;
+    vadev::Tdmfm dm(QStringLiteral("data.mdb"));
+    form.setSignInId(-1);
+    form.show();
+    QApplication::processEvents();
+    Bare bare(path);
+    vadev::LedgerGrid &grid = *form.findChild<vadev::LedgerGrid *>(QStringLiteral("DBGrid1"));
+    PaintWatch watch(grid.viewport());
+
+    // Like the grid, the bare program holds the rows it shows and gives up the earlier ones for new ones.
+    std::vector<BareRow> shown;
+    const auto bareRefresh = [&] {
+        bare.column("select c from data group by c order by c");
+        bare.column("select b from data group by b order by b");
+        shown = bare.rows(vadev::allLinesStatement());
+    };
+    const auto bareQuery = [&](const QString &summary) {
+        vadev::QuickFilter filter;
+        filter.summary = summary;
+        return [&bare, &shown, filter] { shown = bare.rows(vadev::quickQueryStatement(filter)); };
+    };
+
+    std::vector<double> ours, base;
+    form.refresh();
+    bareRefresh();
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(watch.measure([&] { form.refresh(); }));
+        base.push_back(timed(bareRefresh));
+    }
+    report("refresh", ours, base);
+
+    auto *filter = form.findChild<QLineEdit *>(QStringLiteral("summaryFilterEdit"));
+    const struct {
+        const char *name;
+        QString before;
+        QString typed;
+    } keystrokes[] = {{"query1", QString(), QStringLiteral("收")},
+                      {"query3", QStringLiteral("维修"), QStringLiteral("维修收")}};
+    for (const auto &k : keystrokes) {
+        ours.clear();
+        base.clear();
+        const auto bareWork = bareQuery(k.typed);
+        bareWork();
+        // Both start from the rows of the text before the keystroke.
+        for (int i = 0; i < runs; ++i) {
+            filter->setText(k.before);
+            ours.push_back(watch.measure([&] { filter->setText(k.typed); }));
+            filter->setText(k.before);
+            bareQuery(k.before)();
+            base.push_back(timed(bareWork));
+        }
+        report(k.name, ours, base);
+    }
+
+    filter->clear();
+    form.refresh();
+    ours.clear();
+    base.clear();
+    const auto bareFetch = [&] { shown = bare.rows(vadev::allLinesStatement()); };
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(watch.measure([&] { grid.titleClick(1); }));
+        base.push_back(timed(bareFetch));
+    }
+    report("sort", ours, base);
+
+    std::printf("rss: %.1f MB\n", childPeakMegabytes(app.applicationFilePath(), folder.path()));
+    QDir::setCurrent(QDir::homePath());
+    return 0;
+}
