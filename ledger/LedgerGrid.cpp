@@ -230,6 +230,9 @@ void LedgerGrid::updateGeometries()
         return;
     }
     m_inGeometry = true;
+    // The table view measures against a viewport without the footer's strip and may pull the scroll
+    // position back for it; the position is put back once the strip is taken off again.
+    const int position = verticalScrollBar()->value();
     QTableView::updateGeometries();
     // The footer takes a strip under the rows; the table view itself knows nothing of it.
     const int footerHeight = m_footer->sizeHint().height();
@@ -239,7 +242,7 @@ void LedgerGrid::updateGeometries()
     const int indicatorWidth = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
     if (!verticalHeader()->isHidden())
         verticalHeader()->setGeometry(area.left() - indicatorWidth, area.top(), indicatorWidth, area.height());
-    fitVerticalRange();
+    fitVerticalRange(position);
     m_footer->setGeometry(area.left() - indicatorWidth, area.bottom() + 1, area.width() + indicatorWidth,
                           footerHeight);
     m_footer->setLeftMargin(indicatorWidth);
@@ -252,7 +255,7 @@ void LedgerGrid::updateGeometries()
         stretchColumns();
 }
 
-void LedgerGrid::fitVerticalRange()
+void LedgerGrid::fitVerticalRange(int position)
 {
     // The table view measured the rows against the viewport before the footer's strip was taken off.
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
@@ -261,6 +264,7 @@ void LedgerGrid::fitVerticalRange()
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, std::max(0, rows - fitting));
     bar->setPageStep(fitting);
+    bar->setValue(std::min(position, bar->maximum()));
     if (bar->maximum() > 0 && bar->value() == bar->maximum())
         verticalHeader()->setOffsetToLastSection();
     else

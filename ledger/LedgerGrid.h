@@ -73,7 +73,7 @@ private:
     void titleResized(int column, int oldSize, int newSize);
     void datasetCurrentChanged(int row);
     void modelReset();
-    void fitVerticalRange();
+    void fitVerticalRange(int position);
 
     LedgerModel m_model;
     LedgerHeader *m_titles = nullptr;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -491,6 +492,10 @@ void TestLedgerView::currentRowFollowsBothWays()
     LedgerGrid &grid = w.grid();
     QCOMPARE(grid.currentIndex().row(), 29);
     QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    // A skin that changes the titles' size keeps the last line in view above the footer.
+    grid.setStyleSheet(QStringLiteral("QHeaderView::section { padding: 1px 4px; }"));
+    QTRY_VERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    QCOMPARE(grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum());
 
     w.view().setRecNo(3);
     QCOMPARE(grid.currentIndex().row(), 3);
