@@ -137,7 +137,7 @@ void Dataset::open()
     // dataset when the statement fails.
     const bool wasOpen = m_open;
     m_open = false;
-    m_cells.clear(); // keeps the buffer of the last result: a refresh of about as many rows allocates nothing
+    m_cells.clear(); // keeps the blocks of the last result: a refresh of about as many rows allocates nothing
     m_order.clear();
     m_current = -1;
     m_sortSpec.clear();
@@ -413,7 +413,8 @@ void Dataset::deleteCurrent()
 void Dataset::appendRow(const std::vector<QVariant> &cells)
 {
     const int stored = m_fields.empty() ? 0 : static_cast<int>(m_cells.size() / m_fields.size());
-    m_cells.insert(m_cells.end(), cells.begin(), cells.end());
+    for (const QVariant &cell : cells)
+        m_cells.emplace_back(cell);
     m_order.push_back(stored);
     const int row = recordCount() - 1;
     Q_EMIT rowAppended(row);

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <utility>
 #include <vector>
 
 namespace vadev {
@@ -13,6 +14,39 @@ class Connection;
 class Statement;
 
 enum class FieldType { Integer, Float, Text, Blob };
+
+// The cells of a result in blocks of fixed size: growing never moves the cells already fetched, so a
+// large result needs no second copy of itself while it is read. Cleared blocks are kept for the next result.
+class CellStore {
+public:
+    static constexpr size_t blockBits = 14;
+    static constexpr size_t blockSize = size_t(1) << blockBits;
+
+    const QVariant &operator[](size_t i) const { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
+    QVariant &operator[](size_t i) { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
+    size_t size() const { return m_size; }
+    QVariant &back() { return (*this)[m_size - 1]; }
+    template <typename... Args> void emplace_back(Args &&...args)
+    {
+        const size_t block = m_size >> blockBits;
+        if (block == m_blocks.size()) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(blockSize);
+        }
+        m_blocks[block].emplace_back(std::forward<Args>(args)...);
+        ++m_size;
+    }
+    void clear()
+    {
+        for (std::vector<QVariant> &block : m_blocks)
+            block.clear();
+        m_size = 0;
+    }
+
+private:
+    std::vector<std::vector<QVariant>> m_blocks;
+    size_t m_size = 0;
+};
 
 struct Field {
     QString name;
@@ -95,7 +129,7 @@ protected:
     QString m_keyColumn;
     bool m_open = false;
     std::vector<Field> m_fields;
-    std::vector<QVariant> m_cells; // row-major, in the statement's order
+    CellStore m_cells; // row-major, in the statement's order
     std::vector<int> m_order;      // shown position -> stored row
     int m_current = -1;
     QString m_sortSpec;
