@@ -282,10 +282,10 @@ int Dataset::findKey(const QVariant &key) const
     return -1;
 }
 
-void Dataset::sort(const QString &spec)
+void Dataset::sort(const QString &order)
 {
     requireOpen();
-    QString column = spec.trimmed();
+    QString column = order.trimmed();
     bool descending = false;
     if (column.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
         descending = true;

@@ -97,7 +97,7 @@ public:
     int findKey(const QVariant &key) const; // row holding that key, or -1
 
     // "col" or "col DESC"; an empty text restores the statement's order. Runs no statement.
-    void sort(const QString &spec);
+    void sort(const QString &order);
     const QString &sortSpec() const { return m_sortSpec; }
 
     // Stores the given column values into the current row.

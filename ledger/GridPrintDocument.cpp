@@ -43,12 +43,12 @@ void GridPrintDocument::setPageLayout(const QPageLayout &pageLayout)
     m_rows = data && data->isOpen() ? data->recordCount() : 0;
 }
 
-QFont GridPrintDocument::font(const PrintFont &spec) const
+QFont GridPrintDocument::font(const PrintFont &style) const
 {
     QFont f;
-    f.setFamilies(spec.families);
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.pointSize * pointUnits))));
-    f.setBold(spec.bold);
+    f.setFamilies(style.families);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(style.pointSize * pointUnits))));
+    f.setBold(style.bold);
     return f;
 }
 

@@ -62,7 +62,7 @@ private:
     };
 
     void measure();
-    QFont font(const PrintFont &spec) const;
+    QFont font(const PrintFont &style) const;
     QFont gridFont(qreal scale) const;
     qreal paragraphsHeight(const QList<PrintParagraph> &paragraphs) const;
     qreal paragraphHeight(const PrintParagraph &paragraph) const;

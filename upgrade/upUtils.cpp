@@ -26,7 +26,7 @@ namespace vadev {
 namespace {
 
 // The desktop ids associated with a MIME type, most preferred first, from the mimeapps.list files in the
-// order the freedesktop specification gives them.
+// order the freedesktop standard gives them.
 QStringList associatedApplications(const QString &mimeType)
 {
     QStringList lists;

@@ -25,14 +25,14 @@ public:
 
     Dataset *dataset() const override { return &m_data; }
     int columnCount() const override { return static_cast<int>(ledgerColumns().size()); }
-    QString columnCaption(int column) const override { return QString::fromUtf8(spec(column).caption); }
-    QString columnField(int column) const override { return QString::fromUtf8(spec(column).field); }
+    QString columnCaption(int column) const override { return QString::fromUtf8(columnAt(column).caption); }
+    QString columnField(int column) const override { return QString::fromUtf8(columnAt(column).field); }
     bool columnVisible(int column) const override { return m_visible.at(static_cast<size_t>(column)); }
     int columnWidth(int column) const override
     {
-        return static_cast<int>(std::lround(spec(column).relativeWidth * m_widthScale));
+        return static_cast<int>(std::lround(columnAt(column).relativeWidth * m_widthScale));
     }
-    Qt::Alignment columnAlignment(int column) const override { return spec(column).alignment; }
+    Qt::Alignment columnAlignment(int column) const override { return columnAt(column).alignment; }
     QString cellText(int row, int column) const override
     {
         const QVariant &value = m_data.value(row, fieldOf(column));
@@ -48,7 +48,7 @@ public:
     }
     QString footerDisplayText(int column) const override
     {
-        if (!spec(column).summed)
+        if (!columnAt(column).summed)
             return footerFixedText(column);
         double sum = 0;
         if (m_data.isOpen())
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static const LedgerColumn &spec(int column) { return ledgerColumns().at(static_cast<size_t>(column)); }
+    static const LedgerColumn &columnAt(int column) { return ledgerColumns().at(static_cast<size_t>(column)); }
     int fieldOf(int column) const { return m_data.fieldIndex(columnField(column)); }
 
     Dataset &m_data;
