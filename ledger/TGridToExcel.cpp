@@ -4,6 +4,7 @@
 #include "ledger/BiffWriter.h"
 #include "ledger/ReplacingFile.h"
 #include "ledger/TExportProgress.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Services.h"
@@ -20,14 +21,6 @@ namespace vadev {
 namespace {
 constexpr quint16 chineseCodePage = 936;
 
-// The busy cursor for as long as the export runs, whichever way it ends.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 
 QString textOf(const QVariant &value)
 {

@@ -3,6 +3,7 @@
 #include "ui_TPrintPreview.h"
 
 #include "ledger/GridPrintDocument.h"
+#include "platform/BusyCursor.h"
 #include "platform/Guard.h"
 
 #include <QApplication>
@@ -25,13 +26,6 @@ constexpr int fitWidth = -1;
 constexpr std::array<int, 7> percents{25, 50, 75, 100, 125, 150, 200};
 constexpr int layoutRowsPerTick = 3000;
 
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
 } // namespace
 
 // The current page, painted straight from the document whenever it is exposed: nothing is cached.
