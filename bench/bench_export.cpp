@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "data/Tdmfm.h"
 #include "ledger/GridPrintDocument.h"
+#include "ledger/PrintExportActions.h"
 #include "ledger/TGridToExcel.h"
 #include "ledger/TPrintGrid.h"
 #include "ledger/TPrintPreview.h"
@@ -75,10 +76,8 @@ void benchExport(Connection &connection, int lines, const QString &folder)
     const auto exportOnce = [&] {
         QFile::remove(path);
         TGridToExcel exporter;
-        exporter.setGrid(&grid);
+        setUpLedgerExport(exporter, &grid);
         exporter.setShowProgress(showProgress);
-        exporter.setTitleName(QStringLiteral("财务统计报表"));
-        exporter.setUserName(QStringLiteral("Zenlo财务软件"));
         exporter.setFileName(path);
         if (exporter.Export() != TGridToExcel::Outcome::Written)
             std::fprintf(stderr, "export did not write the file\n");

@@ -27,6 +27,16 @@ PrintExportActions::PrintExportActions(QWidget *window, QAbstractButton *printBu
 
 PrintExportActions::~PrintExportActions() = default;
 
+void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid)
+{
+    exporter.setGrid(grid);
+    exporter.setShowProgress(true);
+    exporter.setTitleName(QStringLiteral("财务统计报表"));
+    exporter.setBeginDate(QString());
+    exporter.setEndDate(QString());
+    exporter.setUserName(QStringLiteral("Zenlo财务软件"));
+}
+
 void PrintExportActions::ToolButton22Click()
 {
     guarded(m_window, [this] {
@@ -50,12 +60,7 @@ void PrintExportActions::Excel1Click()
 {
     guarded(m_window, [this] {
         TGridToExcel exporter(m_window);
-        exporter.setGrid(m_grid);
-        exporter.setShowProgress(true);
-        exporter.setTitleName(QStringLiteral("财务统计报表"));
-        exporter.setBeginDate(QString());
-        exporter.setEndDate(QString());
-        exporter.setUserName(QStringLiteral("Zenlo财务软件"));
+        setUpLedgerExport(exporter, m_grid);
         FileRequest request;
         request.kind = FileRequest::Save;
         request.filter = QStringLiteral("Microsoft Excel xls文件 (*.xls)");

@@ -13,6 +13,11 @@ class TPrintGrid;
 
 // Printing and spreadsheet export of the ledger grid: the toolbar button "打印报表" and the grid's
 // pop-up items "导出Excel" (Excel1) and "打印报表" (N5), with the print component PrintGrid1.
+class TGridToExcel;
+
+// The ledger export's settings: grid, progress window, title and maker; the file name comes last.
+void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid);
+
 class PrintExportActions final : public QObject {
     Q_OBJECT
 public:

@@ -62,10 +62,8 @@ void openLedger(Fixture &f)
 TGridToExcel::Outcome exportTo(GridSource &grid, const QString &path, bool progress = false)
 {
     TGridToExcel exporter;
-    exporter.setGrid(&grid);
+    setUpLedgerExport(exporter, &grid);
     exporter.setShowProgress(progress);
-    exporter.setTitleName(QStringLiteral("财务统计报表"));
-    exporter.setUserName(QStringLiteral("Zenlo财务软件"));
     exporter.setFileName(path);
     return exporter.Export();
 }
