@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "platform/Text.h"
 #include "users/PasswordHash.h"
 
 #include <QDate>
@@ -66,7 +67,7 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
             const double total = static_cast<double>(random() % 500000) / 100.0 + 1.0;
             const double settled =
                 random() % 4 == 0 ? std::round(static_cast<double>(random() % 100) * total) / 100.0 : total;
-            const double rest = QString::number(total - settled, 'g', 15).toDouble();
+            const double rest = formatGeneral(total - settled).toDouble();
             QVariantList values{income ? QStringLiteral("收入") : QStringLiteral("支出"), day, summary, unit};
             if (income)
                 values << total << settled << rest << 0.0 << 0.0 << 0.0;
