@@ -1,6 +1,7 @@
 // The .xls export of a long ledger beside a plain write of the same bytes, and the time until the print
 // preview shows its first page beside drawing that page's cells with bare QPainter calls.
 //   bench_export [--lines N]   (N lines for both; default 65,000 exported and 100,000 previewed)
+#include "support/BareLedger.h"
 #include "support/Measure.h"
 #include "tests/support/DatasetGridSource.h"
 
@@ -54,17 +55,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void plainWrite(const QString &path, const QByteArray &bytes)
-{
-    std::FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!out)
-        return;
-    constexpr qsizetype chunk = 64 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += chunk)
-        std::fwrite(bytes.constData() + at, 1, static_cast<size_t>(std::min(chunk, bytes.size() - at)), out);
-    std::fclose(out);
-}
-
 void benchExport(Connection &connection, int lines, const QString &folder)
 {
     Dataset ledger(connection, QStringLiteral("ledger"));
@@ -73,19 +63,24 @@ void benchExport(Connection &connection, int lines, const QString &folder)
     test::DatasetGridSource grid(ledger);
     const QString path = QDir(folder).filePath(QStringLiteral("ledger.xls"));
     bool showProgress = true;
+    bool written = true;
     const auto exportOnce = [&] {
         QFile::remove(path);
         TGridToExcel exporter;
         setUpLedgerExport(exporter, &grid);
         exporter.setShowProgress(showProgress);
         exporter.setFileName(path);
-        if (exporter.Export() != TGridToExcel::Outcome::Written)
-            std::fprintf(stderr, "export did not write the file\n");
+        written = written && exporter.Export() == TGridToExcel::Outcome::Written;
     };
     resetPeak();
     const double before = residentMb();
     exportOnce();
     const double peak = peakMb() - before;
+    if (!written) {
+        // A refused export writes nothing: there is no work to set beside a plain write.
+        std::fprintf(stderr, "export: %d lines were not written (one sheet holds fewer), no figure\n", lines);
+        return;
+    }
     const double ours = medianMs(runs, exportOnce);
     showProgress = false;
     const double quiet = medianMs(runs, exportOnce);
@@ -96,6 +91,10 @@ void benchExport(Connection &connection, int lines, const QString &folder)
         QFile::remove(plain);
         plainWrite(plain, bytes);
     });
+    if (!written) {
+        std::fprintf(stderr, "export: a later run did not write the file, no figure\n");
+        return;
+    }
     report("export", ours, bare);
     report("export without progress window", quiet, bare);
     reportMb("export memory", peak);

@@ -2,6 +2,8 @@
 // the grid's first paint and beside the same work done with the SQLCipher C API into plain vectors; and
 // the peak memory of the program alone (measured in a process of its own) with the ledger loaded.
 //   bench_ledger [--lines N] [--runs R] [--wall]
+#include "support/BareLedger.h"
+
 #include "app/TMainForm.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
@@ -9,8 +11,6 @@
 #include "ledger/LedgerGrid.h"
 #include "ledger/LedgerStatements.h"
 #include "users/Tloginfm.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <QApplication>
 #include <QDir>
@@ -28,93 +28,11 @@
 
 namespace {
 
-// One ledger line as a plain program would hold it.
-struct BareRow {
-    std::string a, day1, b, c, o;
-    double amounts[6] = {};
-    long long id = 0;
-};
-
-std::string text(sqlite3_stmt *s, int column)
-{
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
-}
-
-class Bare {
-public:
-    explicit Bare(const QString &path)
-    {
-        const QByteArray file = path.toUtf8();
-        const QByteArray key = vadev::databaseKey();
-        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-            sqlite3_key(m_db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
-            fail();
-        for (const char *pragma : {"PRAGMA cipher_page_size=4096", "PRAGMA cache_size=-65536",
-                                   "PRAGMA temp_store=MEMORY", "SELECT count(*) FROM sqlite_master"})
-            if (sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
-                fail();
-    }
-    ~Bare() { sqlite3_close(m_db); }
-
-    std::vector<std::string> column(const char *sql)
-    {
-        std::vector<std::string> values;
-        sqlite3_stmt *s = prepare(sql);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            values.push_back(text(s, 0));
-        sqlite3_finalize(s);
-        return values;
-    }
-
-    std::vector<BareRow> rows(const vadev::SqlStatement &statement)
-    {
-        std::vector<BareRow> result;
-        sqlite3_stmt *s = prepare(statement.sql.toUtf8().constData());
-        for (int i = 0; i < statement.params.size(); ++i) {
-            const QByteArray value = statement.params.at(i).toString().toUtf8();
-            sqlite3_bind_text(s, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-        }
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            BareRow row;
-            row.a = text(s, 0);
-            row.day1 = text(s, 1);
-            row.b = text(s, 2);
-            row.c = text(s, 3);
-            for (int i = 0; i < 6; ++i)
-                row.amounts[i] = sqlite3_column_double(s, 4 + i);
-            row.o = text(s, 10);
-            row.id = sqlite3_column_int64(s, 11);
-            result.push_back(std::move(row));
-        }
-        sqlite3_finalize(s);
-        return result;
-    }
-
-private:
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
-            fail();
-        return s;
-    }
-    [[noreturn]] void fail()
-    {
-        std::fprintf(stderr, "bench_ledger: %s\n", m_db ? sqlite3_errmsg(m_db) : "cannot open");
-        std::exit(1);
-    }
-    sqlite3 *m_db = nullptr;
-};
-
-// Milliseconds of this thread's processor time, or of the wall clock with --wall. On a busy machine the
-// processor time is what stays comparable between our run and the bare one.
-bool wallClock = false;
+using vadev::bench::Bare;
+using vadev::bench::BareRow;
 double now()
 {
-    timespec t{};
-    clock_gettime(wallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    return vadev::bench::nowMs();
 }
 
 // Waits until the grid has painted its rows after the action.
@@ -225,7 +143,7 @@ int main(int argc, char *argv[])
         else if (args.at(i) == QLatin1String("--runs") && hasValue)
             runs = std::max(5, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--wall"))
-            wallClock = true;
+            vadev::bench::useWallClock() = true;
         else if (args.at(i) == QLatin1String("--memory-of") && hasValue)
             return runProgramForMemory(app, args.at(i + 1));
     }

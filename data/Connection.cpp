@@ -101,6 +101,16 @@ int Connection::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+quint64 Connection::changeStamp() const
+{
+    if (!m_db)
+        return 0;
+    // data_version moves when another connection commits; our own writes only show in total_changes.
+    Statement version(*this, QStringLiteral("PRAGMA data_version"));
+    const quint64 others = version.step() ? static_cast<quint64>(sqlite3_column_int64(version.handle(), 0)) : 0;
+    return (others << 32) ^ static_cast<quint64>(static_cast<quint32>(sqlite3_total_changes(m_db)));
+}
+
 Statement::Statement(const Connection &connection, const QString &sql, const QVariantList &params)
     : m_connection(connection)
 {
@@ -110,6 +120,11 @@ Statement::Statement(const Connection &connection, const QString &sql, const QVa
     if (sqlite3_prepare_v2(connection.handle(), text.constData(), static_cast<int>(text.size()), &m_stmt,
                            nullptr) != SQLITE_OK)
         fail(connection.handle());
+    bind(params, sql);
+}
+
+void Statement::bind(const QVariantList &params, const QString &sql)
+{
     if (sqlite3_bind_parameter_count(m_stmt) != params.size()) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -149,8 +164,17 @@ Statement::Statement(const Connection &connection, const QString &sql, const QVa
         if (rc != SQLITE_OK) {
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            fail(connection.handle());
+            fail(m_connection.handle());
         }
+    }
+}
+
+void Statement::run(const QVariantList &params)
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    bind(params, QString::fromUtf8(sqlite3_sql(m_stmt)));
+    while (step()) {
     }
 }
 

@@ -33,6 +33,8 @@ public:
     void exec(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
     int changes() const;
+    // Differs from an earlier answer whenever the file was written since, by this or another connection.
+    quint64 changeStamp() const;
 
 private:
     void openWith(const QString &path, const QByteArray &key, int flags);
@@ -55,8 +57,12 @@ public:
     QString declaredType(int column) const;
     QVariant value(int column) const;
     sqlite3_stmt *handle() const { return m_stmt; }
+    // Runs the statement again to its end with new values (for many rows of one kind).
+    void run(const QVariantList &params);
 
 private:
+    void bind(const QVariantList &params, const QString &sql);
+
     const Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
 };

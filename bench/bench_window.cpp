@@ -1,0 +1,339 @@
+// What a user waits for, in the real main window (offscreen) over a ledger of N demo lines: sign-in OK to
+// the first paint with rows, one keystroke in 项目摘要 to the repaint with footer sums, 全部记录, a title-click
+// sort and an .xls export, each beside the bare SQLCipher work of the same statement in the same run; and
+// the program's memory after signing in, with the sign-in's own peak beside it.
+//   bench_window [--lines N] [--ledger FILE] [--runs R] [--wall]
+// FILE: a ledger made by `vadev-initdb --demo N FILE` (used in place of a new one: it gets sign-in rows).
+#include "support/BareLedger.h"
+#include "support/Measure.h"
+#include "tests/support/Scripted.h"
+
+#include "app/TMainForm.h"
+#include "data/Schema.h"
+#include "data/Tdmfm.h"
+#include "ledger/LedgerFooter.h"
+#include "ledger/LedgerGrid.h"
+#include "ledger/PrintExportActions.h"
+#include "ledger/TGridToExcel.h"
+#include "platform/Services.h"
+#include "users/Tloginfm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace vadev;
+using namespace vadev::bench;
+
+namespace {
+
+constexpr int exportLimit = 65000;
+
+class QuietDialogs final : public Dialogs {
+public:
+    MsgButton ask(QWidget *, const MessageRequest &request) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return request.buttons & Yes ? Yes : request.defaultButton;
+    }
+    QString chooseFile(QWidget *, const FileRequest &) override { return {}; }
+};
+
+void useQuietServices()
+{
+    services().dialogs = std::make_shared<QuietDialogs>();
+    services().shell = std::make_shared<test::RecordingShell>();
+    auto settings = std::make_shared<test::MemorySettings>();
+    settings->exists = true; // an operator who has used the program before: the month filter stays off
+    settings->values.insert(QStringLiteral("n0"), QStringLiteral("yes"));
+    services().settings = settings;
+}
+
+// Waits until the grid and its footer have painted after the action.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(LedgerGrid &grid) : m_grid(grid)
+    {
+        grid.viewport()->installEventFilter(this);
+        if (QWidget *footer = grid.findChild<LedgerFooter *>())
+            footer->installEventFilter(this);
+    }
+    // Milliseconds from start (nowMs() when negative) until the grid shows rows again after the action.
+    double measure(const std::function<void()> &action, const std::function<double()> &startOf = {})
+    {
+        QApplication::processEvents();
+        m_painted = false;
+        const double start = nowMs();
+        action();
+        while (!m_painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        const double end = nowMs();
+        return end - (startOf ? startOf() : start);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == m_grid.viewport() && m_grid.model()->rowCount() > 0)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    LedgerGrid &m_grid;
+    bool m_painted = false;
+};
+
+struct Samples {
+    std::vector<double> ours, bare;
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    static void spread(const char *name, const char *side, std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        std::fprintf(stderr, "%s %s: min=%.1f median=%.1f max=%.1f ms\n", name, side, v.front(), median(v),
+                     v.back());
+    }
+    void report(const char *name) const
+    {
+        spread(name, "ours", ours);
+        spread(name, "bare", bare);
+        bench::report(name, median(ours), median(bare));
+        std::fflush(stdout);
+    }
+};
+
+double timed(const std::function<void()> &work)
+{
+    const double start = nowMs();
+    work();
+    return nowMs() - start;
+}
+
+// The program as started: main window, data module, sign-in window; signed in as the administrator.
+struct Program {
+    TMainForm form;
+    std::unique_ptr<Tdmfm> dm = std::make_unique<Tdmfm>(QStringLiteral("data.mdb"));
+    Tloginfm login{&form};
+
+    Program()
+    {
+        form.show();
+        QApplication::processEvents();
+        login.show();
+        QApplication::processEvents();
+        login.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setEditText(QString::fromUtf8(administratorName));
+        login.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(defaultPassword));
+    }
+    LedgerGrid &grid() { return *form.findChild<LedgerGrid *>(QStringLiteral("DBGrid1")); }
+
+    // From the moment the password has been checked (the sign-in gives up its account query) to the
+    // first paint with rows: the password hash is the same work at every ledger size.
+    double signIn(PaintWatch &watch)
+    {
+        double checked = -1;
+        Dataset &accounts = dm->ADOQuery1();
+        const auto connection = QObject::connect(&accounts, &Dataset::reset, &accounts, [&] {
+            if (checked < 0 && !accounts.isOpen())
+                checked = nowMs();
+        });
+        const double ms = watch.measure([&] { login.findChild<QPushButton *>(QStringLiteral("bitbtn4"))->click(); },
+                                        [&] { return checked; });
+        QObject::disconnect(connection);
+        if (login.signInResult() != 1 || checked < 0) {
+            std::fprintf(stderr, "bench_window: the sign-in did not succeed\n");
+            std::exit(1);
+        }
+        return ms;
+    }
+};
+
+// The program alone, in a process of its own: signed in with the ledger shown.
+int runProgramForMemory(const QString &folder)
+{
+    QDir::setCurrent(folder);
+    useQuietServices();
+    Program program;
+    PaintWatch watch(program.grid());
+    program.signIn(watch);
+    std::printf("%.1f %.1f\n", residentMb(), peakMb());
+    return 0;
+}
+
+void reportMemory(const QString &folder)
+{
+    QProcess child;
+    child.start(QApplication::applicationFilePath(), {QStringLiteral("--memory-of"), folder});
+    if (!child.waitForFinished(1800000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_window: the memory run failed\n");
+        return;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2)
+        return;
+    reportMb("rss", figures.at(0).toDouble());
+    reportMb("rss signin peak", figures.at(1).toDouble());
+}
+
+// Narrows the ledger shown to the newest lines that fit one worksheet, through the date filter.
+void showExportableLines(TMainForm &form, Bare &bare, int lines)
+{
+    if (lines <= exportLimit)
+        return;
+    const auto days = bare.column(QStringLiteral("select day1 from data order by day1 desc limit 1 offset %1")
+                                      .arg(exportLimit)
+                                      .toUtf8()
+                                      .constData());
+    const QDate from = QDate::fromString(QString::fromStdString(days.at(0)), Qt::ISODate).addDays(1);
+    form.findChild<QDateEdit *>(QStringLiteral("fromDateEdit"))->setDate(from);
+    form.findChild<QDateEdit *>(QStringLiteral("toDateEdit"))->setDate(QDate(9999, 12, 31));
+    form.findChild<QCheckBox *>(QStringLiteral("dateFilterCheck"))->setChecked(true);
+    form.findChild<QPushButton *>(QStringLiteral("queryButton"))->click();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int lines = 10000;
+    int runs = 5;
+    QString ledger;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args.at(i) == QLatin1String("--lines") && hasValue) {
+            lines = args.at(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--runs") && hasValue) {
+            runs = std::max(5, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--ledger") && hasValue) {
+            ledger = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--wall")) {
+            useWallClock() = true;
+        } else if (args.at(i) == QLatin1String("--memory-of") && hasValue) {
+            return runProgramForMemory(args.at(i + 1));
+        } else {
+            std::fprintf(stderr, "usage: bench_window [--lines N] [--ledger FILE] [--runs R] [--wall]\n");
+            return 2;
+        }
+    }
+
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("data.mdb"));
+    if (!ledger.isEmpty()) {
+        // A link in the run's own folder: the program opens data.mdb in its working directory.
+        if (!QFile::link(QFileInfo(ledger).absoluteFilePath(), path)) {
+            std::fprintf(stderr, "bench_window: cannot use %s\n", qPrintable(ledger));
+            return 1;
+        }
+    } else {
+        createDatabase(path, databaseKey());
+        Connection connection;
+        connection.open(path, databaseKey());
+        addDemoLines(connection, lines);
+    }
+    useQuietServices();
+    Bare bare(path);
+    const SqlStatement allLines = allLinesStatement();
+    // At a million lines the goal is set against a plain scan: the ordered statement walks the date index.
+    const SqlStatement bareSignIn =
+        lines >= 1000000 ? SqlStatement{QStringLiteral("select * from data"), {}} : allLines;
+    std::vector<BareRow> shown; // like the grid, the bare program gives up its earlier rows for new ones
+
+    Samples signin;
+    std::unique_ptr<Program> program;
+    for (int i = 0; i < runs; ++i) {
+        program.reset();
+        program = std::make_unique<Program>();
+        PaintWatch watch(program->grid());
+        signin.ours.push_back(program->signIn(watch));
+        shown.clear();
+        signin.bare.push_back(timed([&] { shown = bare.rows(bareSignIn); }));
+    }
+    signin.report("signin");
+
+    TMainForm &form = program->form;
+    LedgerGrid &grid = program->grid();
+    PaintWatch watch(grid);
+    auto *filter = form.findChild<QLineEdit *>(QStringLiteral("summaryFilterEdit"));
+    Samples keystroke;
+    QuickFilter typed;
+    typed.summary = QStringLiteral("收");
+    for (int i = 0; i < runs; ++i) {
+        filter->setText(QString());
+        keystroke.ours.push_back(watch.measure([&] { filter->setText(typed.summary); }));
+        shown = bare.rows(quickQueryStatement({}));
+        keystroke.bare.push_back(timed([&] { shown = bare.rows(quickQueryStatement(typed)); }));
+    }
+    keystroke.report("keystroke");
+    filter->setText(QString());
+
+    Samples allrows;
+    auto *refresh = form.findChild<QPushButton *>(QStringLiteral("refreshButton"));
+    for (int i = 0; i < runs; ++i) {
+        allrows.ours.push_back(watch.measure([&] { refresh->click(); }));
+        allrows.bare.push_back(timed([&] {
+            bare.column("select c from data group by c order by c");
+            bare.column("select b from data group by b order by b");
+            shown = bare.rows(allLines);
+        }));
+    }
+    allrows.report("allrows");
+
+    Samples sort;
+    constexpr int summaryColumn = 2;
+    for (int i = 0; i < runs; ++i) {
+        sort.ours.push_back(watch.measure([&] { grid.titleClick(summaryColumn); }));
+        sort.bare.push_back(timed([&] { shown = bare.rows(allLines); }));
+    }
+    sort.report("sort");
+    shown.clear();
+
+    showExportableLines(form, bare, lines);
+    Samples exported;
+    const QString sheet = QDir(folder.path()).filePath(QStringLiteral("ledger.xls"));
+    const QString plain = QDir(folder.path()).filePath(QStringLiteral("plain.xls"));
+    bool written = true;
+    for (int i = 0; i < runs && written; ++i) {
+        QFile::remove(sheet);
+        exported.ours.push_back(timed([&] {
+            TGridToExcel exporter(&form);
+            setUpLedgerExport(exporter, &grid);
+            exporter.setFileName(sheet);
+            written = exporter.Export() == TGridToExcel::Outcome::Written;
+        }));
+        QFile file(sheet);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QFile::remove(plain);
+        exported.bare.push_back(timed([&] { plainWrite(plain, bytes); }));
+    }
+    if (written)
+        exported.report("export");
+    else
+        std::fprintf(stderr, "export: refused or failed, no figure\n");
+
+    program.reset();
+    reportMemory(folder.path());
+    QDir::setCurrent(QDir::homePath());
+    return 0;
+}
