@@ -12,6 +12,7 @@
 #include <cmath>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -23,6 +24,7 @@ void createSchema(Connection &connection)
         "CREATE TABLE data(a TEXT COLLATE NOCASE, day1 TEXT, b TEXT COLLATE NOCASE, c TEXT COLLATE NOCASE, "
         "\"1\" REAL, \"2\" REAL, \"3\" REAL, \"4\" REAL, \"5\" REAL, \"6\" REAL, o TEXT, id INTEGER PRIMARY KEY)"));
     connection.exec(QStringLiteral("CREATE INDEX data_day1 ON data(day1)"));
+    addListIndexes(connection);
     connection.exec(QStringLiteral("CREATE TABLE userdb(username TEXT COLLATE NOCASE, passwd TEXT)"));
     // One account per name, letter case ignored: two rows of one name could never sign in.
     connection.exec(QStringLiteral("CREATE UNIQUE INDEX userdb_username ON userdb(username)"));
@@ -116,8 +118,9 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
     // Entered day by day over the years before today's ledger, with now and then a line entered late.
     const QDate first(2016, 1, 1);
     const qint64 span = first.daysTo(QDate(2026, 12, 31));
-    Statement insert(connection, QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",o) "
-                                                "VALUES (?,?,?,?,?,?,?,?,?,?,'1')"));
+    const QString insertLine = QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",o) "
+                                              "VALUES (?,?,?,?,?,?,?,?,?,?,'1')");
+    std::optional<Statement> insert; // prepared once, with the first line's values
     connection.exec(QStringLiteral("BEGIN"));
     try {
         for (int i = 0; i < count; ++i) {
@@ -138,7 +141,9 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
                 values << total << settled << rest << 0.0 << 0.0 << 0.0;
             else
                 values << 0.0 << 0.0 << 0.0 << total << settled << rest;
-            insert.run(values);
+            if (!insert)
+                insert.emplace(connection, insertLine, values);
+            insert->run(values);
         }
         connection.exec(QStringLiteral("COMMIT"));
     } catch (...) {
