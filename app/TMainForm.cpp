@@ -159,7 +159,25 @@ void TMainForm::setLoginWindow(Tloginfm *login)
 
 void TMainForm::refresh()
 {
+    if (m_refreshHeld > 0) {
+        m_refreshWanted = true;
+        return;
+    }
     m_ui->refreshButton->click();
+}
+
+TMainForm::RefreshOnce::RefreshOnce(TMainForm *form) : m_form(form)
+{
+    if (m_form)
+        ++m_form->m_refreshHeld;
+}
+
+TMainForm::RefreshOnce::~RefreshOnce()
+{
+    if (!m_form || --m_form->m_refreshHeld > 0 || !m_form->m_refreshWanted)
+        return;
+    m_form->m_refreshWanted = false;
+    m_form->refresh();
 }
 
 void TMainForm::layoutRegions()

@@ -67,6 +67,18 @@ public:
 
     // Every Part brings the ledger up to date through a click on "全部记录".
     void refresh();
+    // While one lives, refreshes wait and then run once: a sign-in that applies the month filter and then
+    // shows the ledger reads it once.
+    class RefreshOnce {
+    public:
+        explicit RefreshOnce(TMainForm *form);
+        ~RefreshOnce();
+        RefreshOnce(const RefreshOnce &) = delete;
+        RefreshOnce &operator=(const RefreshOnce &) = delete;
+
+    private:
+        QPointer<TMainForm> m_form;
+    };
     void setLoginWindow(Tloginfm *login);
 
     // The grid's height follows the window: outer height minus 162 pixels.
@@ -105,6 +117,8 @@ private:
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;
+    int m_refreshHeld = 0;
+    bool m_refreshWanted = false;
     QString m_baseQuery = allLinesQuery();
     QVariantList m_baseQueryParams;
     bool m_shownOnce = false;

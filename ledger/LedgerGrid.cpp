@@ -5,6 +5,7 @@
 #include "ledger/LedgerDelegate.h"
 #include "ledger/LedgerFooter.h"
 #include "ledger/LedgerHeader.h"
+#include "platform/BusyCursor.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -164,6 +165,7 @@ void LedgerGrid::titleClick(int c)
         return;
     const SortMark before = m_titles->mark(c);
     if (Dataset *d = m_model.dataset(); d && d->isOpen()) {
+        const BusyCursor busy; // a million lines take a moment
         const QString field = QString::fromLatin1(column(c).field);
         d->sort(before == SortMark::Down ? field : field + QStringLiteral(" DESC"));
     }

@@ -288,8 +288,9 @@ void TestSignIn::storedMonthFilter_data()
     const QString all = TMainForm::allLinesQuery();
     // Ticking the month filter runs its own rule: the month statement, a refresh, and "n0" stored again.
     const QString month = QStringLiteral("select * from data where day1>=? and day1<? order by day1");
-    QTest::newRow("no") << true << "no" << true << month << 3;
-    QTest::newRow("yes") << true << "yes" << false << all << 2;
+    // However many parts ask for it, the sign-in reads the ledger once.
+    QTest::newRow("no") << true << "no" << true << month << 1;
+    QTest::newRow("yes") << true << "yes" << false << all << 1;
     QTest::newRow("empty") << true << "" << false << untouched << 1;
     QTest::newRow("capital No") << true << "No" << false << untouched << 1;
     QTest::newRow("missing key") << false << "no" << false << untouched << 1;

@@ -107,6 +107,8 @@ void Tloginfm::bitbtn4Click()
         return;
     }
     m_tag = 1;
+    // The month filter and the closing window each ask for a refresh: the ledger is read once.
+    const TMainForm::RefreshOnce once(m_mainForm);
     applyStoredMonthFilter();
     close();
 }
