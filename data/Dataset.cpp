@@ -7,11 +7,13 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
-#include <string>
+#include <cmath>
+#include <numeric>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 
 namespace vadev {
 
@@ -31,64 +33,71 @@ FieldType typeFromDeclaration(const QString &declared)
     return FieldType::Text;
 }
 
-// Ledger columns repeat a few texts (categories, dates, summaries, units) on many rows: one shared string
-// per distinct text saves a conversion and an allocation per cell and most of the memory.
-class TextPool {
-public:
-    QString text(const unsigned char *utf8, int size)
-    {
-        const std::string_view key(reinterpret_cast<const char *>(utf8), static_cast<size_t>(size));
-        // Neighbouring rows often repeat a text (the same day, the flag): try the last one first.
-        if (key == m_lastKey)
-            return m_last;
-        if (const auto it = m_texts.find(key); it != m_texts.end())
-            return remember(it->first, it->second);
-        QString text = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-        // A column of texts that hardly repeat is not worth remembering beyond a point.
-        if (m_texts.size() < maxTexts && key.size() <= maxLength) {
-            const auto inserted = m_texts.emplace(std::string(key), text).first;
-            return remember(inserted->first, inserted->second);
-        }
-        return text;
-    }
-
-private:
-    const QString &remember(const std::string &key, const QString &text)
-    {
-        m_lastKey = key; // the map's nodes stay where they are, so the view stays valid
-        m_last = text;
-        return m_last;
-    }
-
-    static constexpr size_t maxTexts = 16384;
-    static constexpr size_t maxLength = 256;
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const
-        {
-            size_t h = 14695981039346656037ull; // FNV-1a: short texts, no call
-            for (const char c : s)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return h;
-        }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
-    std::string_view m_lastKey{"\xff\xfe", 2}; // no UTF-8 text
-    QString m_last;
-};
-
-FieldType typeFromValue(const QVariant &value)
+FieldType typeFromValue(int sqliteType)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
         return FieldType::Integer;
-    case QMetaType::Double:
+    case SQLITE_FLOAT:
         return FieldType::Float;
-    case QMetaType::QByteArray:
+    case SQLITE_BLOB:
         return FieldType::Blob;
     default:
         return FieldType::Text;
     }
+}
+
+// "select * from T order by C": a whole table in the order of one column. Walking C's index fetches the
+// rows out of their place in the file; reading the table straight through and ordering the rows here is
+// several times less work at a million lines, and gives the same order (ties by row id, as the index has them).
+struct WholeTableOrder {
+    QString scan;
+    QString column;
+};
+std::optional<WholeTableOrder> wholeTableOrder(const QString &sql, const QVariantList &params)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s+order\s+by\s+(\w+)\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!params.isEmpty())
+        return std::nullopt;
+    const QRegularExpressionMatch match = form.match(sql);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return WholeTableOrder{QStringLiteral("select * from ") + match.captured(1), match.captured(2)};
+}
+
+constexpr int wholeTableCacheKiB = 2048;
+
+class CacheSize {
+public:
+    CacheSize(Connection &connection, int kib) : m_connection(connection)
+    {
+        Statement current(connection, QStringLiteral("PRAGMA cache_size"));
+        m_before = current.step() ? current.value(0).toInt() : 0;
+        connection.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-kib));
+    }
+    ~CacheSize()
+    {
+        try {
+            m_connection.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_before));
+        } catch (const DbError &) {
+            // The connection is gone; the next one starts with its own setting.
+        }
+    }
+    CacheSize(const CacheSize &) = delete;
+    CacheSize &operator=(const CacheSize &) = delete;
+
+private:
+    Connection &m_connection;
+    int m_before = 0;
+};
+
+// Kinds whose order here is the engine's order whatever the column's collation: numbers, and dates
+// written yyyy-mm-dd, whose text order is their day order.
+bool ordersAsEngine(Column::Kind kind)
+{
+    return kind == Column::Kind::Empty || kind == Column::Kind::Integer || kind == Column::Kind::Float ||
+           kind == Column::Kind::Date;
 }
 } // namespace
 
@@ -129,6 +138,29 @@ void Dataset::readFields(void *handle)
         field.type = declared ? typeFromDeclaration(QString::fromLatin1(declared).toUpper()) : FieldType::Text;
         m_fields.push_back(field);
     }
+    m_columns.resize(m_fields.size());
+}
+
+void Dataset::clearRows()
+{
+    for (Column &column : m_columns)
+        column.clear();
+    m_storedRows = 0;
+    m_statementOrder.clear();
+    m_order.clear();
+    m_current = -1;
+    m_sortSpec.clear();
+    m_loadedBy.clear();
+}
+
+void Dataset::load(const QString &sql)
+{
+    // Taken before the rows are read: a write that lands meanwhile makes the rows look older, never newer.
+    m_loadStamp = m_connection.changeStamp();
+    Statement statement(m_connection, sql, m_params);
+    readFields(statement.handle());
+    fetch(statement);
+    m_loadedBy = sql;
 }
 
 void Dataset::open()
@@ -137,31 +169,48 @@ void Dataset::open()
     // dataset when the statement fails.
     const bool wasOpen = m_open;
     m_open = false;
-    m_cells.clear(); // keeps the blocks of the last result: a refresh of about as many rows allocates nothing
-    m_order.clear();
-    m_current = -1;
-    m_sortSpec.clear();
+    clearRows();
     try {
-        Statement statement(m_connection, m_sql, m_params);
-        readFields(statement.handle());
-        fetch(statement);
+        const auto whole = wholeTableOrder(m_sql, m_params);
+        int orderField = -1;
+        if (whole) {
+            // The whole table passes through a small page cache: its rows end up here, and holding
+            // them twice would double the memory of a large ledger. The cache is as large as before for
+            // the statements that follow.
+            const CacheSize small(m_connection, wholeTableCacheKiB);
+            load(whole->scan);
+            orderField = fieldIndex(whole->column);
+            if (orderField < 0 || !ordersAsEngine(m_columns[static_cast<size_t>(orderField)].kind())) {
+                clearRows();
+                orderField = -1;
+            }
+        }
+        if (m_loadedBy.isEmpty())
+            load(m_sql);
+        showAllStored();
+        if (orderField >= 0) {
+            orderBy(orderField, false);
+            m_statementOrder = m_order;
+        }
     } catch (...) {
-        m_cells.clear();
+        clearRows();
         if (wasOpen) {
             Q_EMIT reset();
             Q_EMIT currentChanged(-1);
         }
         throw;
     }
-    const size_t columns = m_fields.size();
-    const int rows = columns ? static_cast<int>(m_cells.size() / columns) : 0;
-    m_order.resize(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i)
-        m_order[static_cast<size_t>(i)] = i;
     m_open = true;
-    m_current = rows > 0 ? 0 : -1;
+    m_current = m_order.empty() ? -1 : 0;
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::showAllStored()
+{
+    m_statementOrder.resize(static_cast<size_t>(m_storedRows));
+    std::iota(m_statementOrder.begin(), m_statementOrder.end(), 0);
+    m_order = m_statementOrder;
 }
 
 void Dataset::fetch(Statement &statement)
@@ -171,49 +220,51 @@ void Dataset::fetch(Statement &statement)
     std::vector<bool> typeKnown(columns);
     for (size_t c = 0; c < columns; ++c)
         typeKnown[c] = sqlite3_column_decltype(handle, static_cast<int>(c)) != nullptr;
-    std::vector<TextPool> pools(columns);
+    int rows = 0;
     while (statement.step()) {
         for (size_t c = 0; c < columns; ++c) {
             // One call into the engine per cell; the value's accessors need no further locking.
             sqlite3_value *cell = sqlite3_column_value(handle, static_cast<int>(c));
-            switch (sqlite3_value_type(cell)) {
+            Column &column = m_columns[c];
+            const int type = sqlite3_value_type(cell);
+            switch (type) {
             case SQLITE_INTEGER:
-                m_cells.emplace_back(static_cast<qlonglong>(sqlite3_value_int64(cell)));
+                column.appendInteger(sqlite3_value_int64(cell));
                 break;
             case SQLITE_FLOAT:
-                m_cells.emplace_back(sqlite3_value_double(cell));
+                column.appendFloat(sqlite3_value_double(cell));
                 break;
             case SQLITE_TEXT: {
-                const unsigned char *text = sqlite3_value_text(cell);
-                m_cells.emplace_back(pools[c].text(text, sqlite3_value_bytes(cell)));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+                column.appendText(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(cell))));
                 break;
             }
             case SQLITE_BLOB: {
                 const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
-                m_cells.emplace_back(QByteArray(bytes, sqlite3_value_bytes(cell)));
+                column.appendBlob(QByteArray(bytes, sqlite3_value_bytes(cell)));
                 break;
             }
             default:
-                m_cells.emplace_back();
+                column.appendNull();
                 continue;
             }
             if (!typeKnown[c]) {
-                m_fields[c].type = typeFromValue(m_cells.back());
+                m_fields[c].type = typeFromValue(type);
                 typeKnown[c] = true;
             }
         }
+        ++rows;
     }
+    for (Column &column : m_columns)
+        column.endFetch();
+    m_storedRows = rows;
 }
 
 void Dataset::close()
 {
     const bool wasOpen = m_open;
     m_open = false;
-    // The buffers keep their capacity for the next open of this dataset.
-    m_cells.clear();
-    m_order.clear();
-    m_current = -1;
-    m_sortSpec.clear();
+    clearRows();
     if (wasOpen) {
         Q_EMIT reset();
         Q_EMIT currentChanged(-1);
@@ -224,6 +275,24 @@ void Dataset::execute()
 {
     close();
     m_connection.exec(m_sql, m_params);
+}
+
+bool Dataset::unchangedSinceLoad() const
+{
+    return m_open && !m_loadedBy.isEmpty() && m_connection.isOpen() && m_connection.changeStamp() == m_loadStamp;
+}
+
+void Dataset::showStoredRows(std::vector<int> rows, const QString &sql, const QVariantList &params)
+{
+    requireOpen();
+    m_sql = sql;
+    m_params = params;
+    m_statementOrder = std::move(rows);
+    m_order = m_statementOrder;
+    m_sortSpec.clear();
+    m_current = m_order.empty() ? -1 : 0;
+    Q_EMIT reset();
+    Q_EMIT currentChanged(m_current);
 }
 
 int Dataset::fieldIndex(const QString &name) const
@@ -273,13 +342,148 @@ int Dataset::findKey(const QVariant &key) const
     const int column = fieldIndex(m_keyColumn);
     if (column < 0 || key.isNull())
         return -1;
-    const qlonglong wanted = key.toLongLong();
+    const double wanted = static_cast<double>(key.toLongLong());
+    const Column &keys = m_columns[static_cast<size_t>(column)];
     for (int row = 0; row < recordCount(); ++row) {
-        const QVariant &v = value(row, column);
-        if (!v.isNull() && v.toLongLong() == wanted)
+        const size_t stored = storedRow(row);
+        if (keys.kind() == Column::Kind::Integer ? keys.integerAt(stored) == key.toLongLong()
+                                                 : keys.number(stored) == wanted)
             return row;
     }
     return -1;
+}
+
+// Orders the shown rows by a small whole number per stored row, keeping the present order among equals.
+void Dataset::sortByKeys(const std::vector<quint32> &keys, quint32 maxKey)
+{
+    if (maxKey <= 4 * m_order.size() + 1024) {
+        // Few distinct keys (days, distinct texts): counting the rows of each key is stable and linear.
+        std::vector<int> starts(static_cast<size_t>(maxKey) + 2, 0);
+        for (int stored : m_order)
+            ++starts[keys[static_cast<size_t>(stored)] + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        std::vector<int> sorted(m_order.size());
+        for (int stored : m_order)
+            sorted[static_cast<size_t>(starts[keys[static_cast<size_t>(stored)]]++)] = stored;
+        m_order = std::move(sorted);
+        return;
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
+        return keys[static_cast<size_t>(x)] < keys[static_cast<size_t>(y)];
+    });
+}
+
+void Dataset::sortTexts(int c)
+{
+    // One collation key per distinct text, not per row: the texts are ranked once and the rows sorted by rank.
+    const Column &column = m_columns[static_cast<size_t>(c)];
+    const std::vector<QString> &texts = column.texts();
+    QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setNumericMode(false);
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(texts.size());
+    for (const QString &text : texts)
+        sortKeys.push_back(collator.sortKey(text));
+    std::vector<quint32> byKey(texts.size());
+    std::iota(byKey.begin(), byKey.end(), 0u);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](quint32 x, quint32 y) { return sortKeys[x].compare(sortKeys[y]) < 0; });
+    // Equal keys share a rank; a missing text ranks before every text.
+    std::vector<quint32> rankOfText(texts.size());
+    quint32 rank = 0;
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && sortKeys[byKey[i - 1]].compare(sortKeys[byKey[i]]) != 0)
+            ++rank;
+        rankOfText[byKey[i]] = rank + 1;
+    }
+    std::vector<quint32> keys(static_cast<size_t>(m_storedRows));
+    for (int stored : m_order) {
+        const quint32 id = column.textIdAt(static_cast<size_t>(stored));
+        keys[static_cast<size_t>(stored)] = id == Column::nullText ? 0 : rankOfText[id];
+    }
+    sortByKeys(keys, rank + 1);
+}
+
+void Dataset::sortGeneric(int c)
+{
+    const Column &column = m_columns[static_cast<size_t>(c)];
+    const auto cell = [&](int stored) { return column.value(static_cast<size_t>(stored)); };
+    if (m_fields[static_cast<size_t>(c)].type == FieldType::Text) {
+        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        collator.setNumericMode(false);
+        std::vector<std::pair<QCollatorSortKey, int>> keys;
+        std::vector<int> nulls;
+        keys.reserve(m_order.size());
+        for (int stored : m_order) {
+            const QVariant v = cell(stored);
+            if (v.isNull())
+                nulls.push_back(stored);
+            else
+                keys.emplace_back(collator.sortKey(v.toString()), stored);
+        }
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &x, const auto &y) { return x.first.compare(y.first) < 0; });
+        m_order = nulls;
+        for (const auto &k : keys)
+            m_order.push_back(k.second);
+        return;
+    }
+    // Numbers, missing ones first.
+    std::vector<std::pair<double, int>> keys;
+    keys.reserve(m_order.size());
+    for (int stored : m_order) {
+        const double v = column.number(static_cast<size_t>(stored));
+        keys.emplace_back(v, stored);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) {
+        const bool xNull = std::isnan(x.first);
+        const bool yNull = std::isnan(y.first);
+        if (xNull || yNull)
+            return xNull && !yNull;
+        return x.first < y.first;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_order[i] = keys[i].second;
+}
+
+void Dataset::orderBy(int c, bool descending)
+{
+    // Back to the statement's order first, so that equal keys keep it; deleted rows stay out.
+    std::vector<bool> shown(static_cast<size_t>(m_storedRows));
+    for (int stored : m_order)
+        shown[static_cast<size_t>(stored)] = true;
+    m_order.clear();
+    for (int stored : m_statementOrder)
+        if (shown[static_cast<size_t>(stored)])
+            m_order.push_back(stored);
+    if (c >= 0) {
+        const Column &data = m_columns[static_cast<size_t>(c)];
+        const FieldType type = m_fields[static_cast<size_t>(c)].type;
+        if (data.kind() == Column::Kind::Text && type == FieldType::Text) {
+            sortTexts(c);
+        } else if (data.kind() == Column::Kind::Date) {
+            // Days in the order of their yyyy-mm-dd texts; a missing one first.
+            std::vector<quint32> keys(static_cast<size_t>(m_storedRows));
+            qint32 low = std::numeric_limits<qint32>::max();
+            for (int stored : m_order)
+                if (const qint32 day = data.dayAt(static_cast<size_t>(stored)); day != Column::nullDate)
+                    low = std::min(low, day);
+            quint32 maxKey = 0;
+            for (int stored : m_order) {
+                const qint32 day = data.dayAt(static_cast<size_t>(stored));
+                const quint32 key = day == Column::nullDate ? 0 : static_cast<quint32>(day - low) + 1;
+                keys[static_cast<size_t>(stored)] = key;
+                maxKey = std::max(maxKey, key);
+            }
+            sortByKeys(keys, maxKey);
+        } else if (data.kind() != Column::Kind::Empty) {
+            sortGeneric(c);
+        }
+        if (descending) {
+            // Reverse while keeping equal keys in their ascending-pass order, as a stable descending sort does.
+            std::reverse(m_order.begin(), m_order.end());
+        }
+    }
 }
 
 void Dataset::sort(const QString &order)
@@ -295,55 +499,12 @@ void Dataset::sort(const QString &order)
         column.chop(4);
         column = column.trimmed();
     }
+    const int c = column.isEmpty() ? -1 : fieldIndex(column);
+    if (!column.isEmpty() && c < 0)
+        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, column));
     const int keepRow = m_current >= 0 ? m_order[static_cast<size_t>(m_current)] : -1;
-    const size_t width = m_fields.size();
-    // Back to the statement's order first, so that equal keys keep it; deleted rows stay out.
-    std::sort(m_order.begin(), m_order.end());
-    if (column.isEmpty()) {
-        m_sortSpec.clear();
-    } else {
-        const int c = fieldIndex(column);
-        if (c < 0)
-            throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, column));
-        const auto cell = [&](int stored) -> const QVariant & {
-            return m_cells[static_cast<size_t>(stored) * width + static_cast<size_t>(c)];
-        };
-        const FieldType type = m_fields[static_cast<size_t>(c)].type;
-        if (type == FieldType::Text) {
-            QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
-            collator.setNumericMode(false);
-            std::vector<std::pair<QCollatorSortKey, int>> keys;
-            std::vector<int> nulls;
-            keys.reserve(m_order.size());
-            for (int stored : m_order) {
-                const QVariant &v = cell(stored);
-                if (v.isNull())
-                    nulls.push_back(stored);
-                else
-                    keys.emplace_back(collator.sortKey(v.toString()), stored);
-            }
-            std::stable_sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) {
-                return x.first.compare(y.first) < 0;
-            });
-            m_order = nulls;
-            for (const auto &k : keys)
-                m_order.push_back(k.second);
-        } else {
-            std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-                const QVariant &a = cell(x);
-                const QVariant &b = cell(y);
-                if (a.isNull() || b.isNull())
-                    return a.isNull() && !b.isNull();
-                return a.toDouble() < b.toDouble();
-            });
-        }
-        if (descending) {
-            // Reverse while keeping equal keys in their ascending-pass order, as a stable descending sort does.
-            std::vector<int> reversed(m_order.rbegin(), m_order.rend());
-            m_order = std::move(reversed);
-        }
-        m_sortSpec = column + (descending ? QStringLiteral(" DESC") : QString());
-    }
+    orderBy(c, descending);
+    m_sortSpec = c < 0 ? QString() : column + (descending ? QStringLiteral(" DESC") : QString());
     m_current = -1;
     if (keepRow >= 0) {
         const auto it = std::find(m_order.begin(), m_order.end(), keepRow);
@@ -362,11 +523,11 @@ void Dataset::refetchRow(int row)
                         {key});
     if (!statement.step())
         return;
-    const size_t base = static_cast<size_t>(m_order[static_cast<size_t>(row)]) * m_fields.size();
+    const size_t stored = storedRow(row);
     for (int c = 0; c < statement.columnCount(); ++c) {
         const int target = fieldIndex(statement.columnName(c));
         if (target >= 0)
-            m_cells[base + static_cast<size_t>(target)] = statement.value(c);
+            m_columns[static_cast<size_t>(target)].set(stored, statement.value(c));
     }
 }
 
@@ -412,9 +573,11 @@ void Dataset::deleteCurrent()
 
 void Dataset::appendRow(const std::vector<QVariant> &cells)
 {
-    const int stored = m_fields.empty() ? 0 : static_cast<int>(m_cells.size() / m_fields.size());
-    for (const QVariant &cell : cells)
-        m_cells.emplace_back(cell);
+    const int stored = m_storedRows;
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c].append(c < cells.size() ? cells[c] : QVariant());
+    ++m_storedRows;
+    m_statementOrder.push_back(stored);
     m_order.push_back(stored);
     const int row = recordCount() - 1;
     Q_EMIT rowAppended(row);

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "data/Column.h"
+
 #include <utility>
 #include <vector>
 
@@ -14,39 +16,6 @@ class Connection;
 class Statement;
 
 enum class FieldType { Integer, Float, Text, Blob };
-
-// The cells of a result in blocks of fixed size: growing never moves the cells already fetched, so a
-// large result needs no second copy of itself while it is read. Cleared blocks are kept for the next result.
-class CellStore {
-public:
-    static constexpr size_t blockBits = 14;
-    static constexpr size_t blockSize = size_t(1) << blockBits;
-
-    const QVariant &operator[](size_t i) const { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
-    QVariant &operator[](size_t i) { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
-    size_t size() const { return m_size; }
-    QVariant &back() { return (*this)[m_size - 1]; }
-    template <typename... Args> void emplace_back(Args &&...args)
-    {
-        const size_t block = m_size >> blockBits;
-        if (block == m_blocks.size()) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(blockSize);
-        }
-        m_blocks[block].emplace_back(std::forward<Args>(args)...);
-        ++m_size;
-    }
-    void clear()
-    {
-        for (std::vector<QVariant> &block : m_blocks)
-            block.clear();
-        m_size = 0;
-    }
-
-private:
-    std::vector<std::vector<QVariant>> m_blocks;
-    size_t m_size = 0;
-};
 
 struct Field {
     QString name;
@@ -81,11 +50,20 @@ public:
     int fieldIndex(const QString &name) const; // -1 when there is no such field
 
     // Rows are numbered in the current (possibly sorted) order.
-    const QVariant &value(int row, int column) const
-    {
-        return m_cells[static_cast<size_t>(m_order[static_cast<size_t>(row)]) * m_fields.size() +
-                       static_cast<size_t>(column)];
-    }
+    QVariant value(int row, int column) const { return m_columns[static_cast<size_t>(column)].value(storedRow(row)); }
+    // The value as a number, NaN when it is missing (what sums read without making a variant).
+    double number(int row, int column) const { return m_columns[static_cast<size_t>(column)].number(storedRow(row)); }
+
+    // The rows as they were read, before any sort or narrowing: what filters and writers of many rows use.
+    size_t storedRow(int row) const { return static_cast<size_t>(m_order[static_cast<size_t>(row)]); }
+    int storedRowCount() const { return m_storedRows; }
+    const Column &column(int field) const { return m_columns.at(static_cast<size_t>(field)); }
+    // The statement that read the stored rows, and whether the file is still as it was then.
+    const QString &loadedBy() const { return m_loadedBy; }
+    bool unchangedSinceLoad() const;
+    // Shows some of the stored rows, in the given order, as the result of the given statement, without
+    // running it: the caller has found exactly the rows the statement would give.
+    void showStoredRows(std::vector<int> rows, const QString &sql, const QVariantList &params);
     QVariant fieldValue(const QString &fieldName) const; // of the current row; throws when closed or empty
 
     int recNo() const { return m_current; } // -1 when closed or empty
@@ -117,7 +95,14 @@ protected:
     void requireRow() const;
     void readFields(void *statement);
     void fetch(Statement &statement); // appends every row of the statement
+    void load(const QString &sql);
+    void clearRows();
+    void showAllStored();
     void appendRow(const std::vector<QVariant> &cells);
+    void orderBy(int column, bool descending); // -1: the statement's order
+    void sortByKeys(const std::vector<quint32> &keys, quint32 maxKey);
+    void sortGeneric(int column);
+    void sortTexts(int column);
     void refetchRow(int row);
     static QString quoted(const QString &identifier);
 
@@ -129,8 +114,12 @@ protected:
     QString m_keyColumn;
     bool m_open = false;
     std::vector<Field> m_fields;
-    CellStore m_cells; // row-major, in the statement's order
-    std::vector<int> m_order;      // shown position -> stored row
+    std::vector<Column> m_columns; // one per field, in the order the rows were read
+    int m_storedRows = 0;
+    QString m_loadedBy;
+    quint64 m_loadStamp = 0;
+    std::vector<int> m_statementOrder; // stored rows in the order of the statement shown
+    std::vector<int> m_order;          // shown position -> stored row
     int m_current = -1;
     QString m_sortSpec;
 };

@@ -1,12 +1,25 @@
 #include "data/Tdmfm.h"
 
+#include "data/DbError.h"
+#include "data/Schema.h"
+
 #include <QDir>
 
 namespace vadev {
 
 namespace {
 Tdmfm *current = nullptr;
+
+// A ledger made before the list indexes gets them; a file that cannot take them now (read-only, another
+// copy writing) is only slower, so that is no reason to stop.
+void addMissingIndexes(Connection &connection)
+{
+    try {
+        addListIndexes(connection);
+    } catch (const DbError &) {
+    }
 }
+} // namespace
 
 Tdmfm::Tdmfm(QString databasePath, QObject *parent)
     : QObject(parent), m_path(std::move(databasePath)),
@@ -19,6 +32,7 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
     m_ledger.setSql(QStringLiteral("select * from data"));
     m_ledger.setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
     m_connection.open(m_path, databaseKey());
+    addMissingIndexes(m_connection);
     current = this;
 }
 
@@ -44,8 +58,10 @@ void Tdmfm::disconnect()
 
 void Tdmfm::reconnect()
 {
-    if (!m_connection.isOpen())
+    if (!m_connection.isOpen()) {
         m_connection.open(m_path, databaseKey());
+        addMissingIndexes(m_connection);
+    }
     Q_EMIT connectionChanged(true);
 }
 

@@ -10,6 +10,8 @@
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
 #include "ledger/LedgerGrid.h"
+#include "ledger/LoadedLinesFilter.h"
+#include "platform/BusyCursor.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -71,6 +73,7 @@ void LedgerController::refreshButtonClick()
         Tdmfm *dm = dataModule();
         if (!dm)
             return;
+        const BusyCursor busy;
         Ui::EntryPanel &panel = m_form.entryPanel().ui();
         FillComboFromColumn(dm->ADOQuery1(), QStringLiteral("c"), QStringLiteral("data"), panel.unitBox);
         FillComboFromColumn(dm->ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), panel.summaryBox);
@@ -127,7 +130,14 @@ void LedgerController::queryButtonClick()
         if (!filter)
             return;
         const SqlStatement statement = quickQueryStatement(*filter);
-        OpenQuery(dm->ADOQuery15(), statement.sql, statement.params);
+        Dataset &view = dm->ADOQuery15();
+        // A keystroke narrows the lines already read, unless the file was written since they were.
+        if (auto rows = quickQueryInMemory(view, *filter)) {
+            view.showStoredRows(std::move(*rows), statement.sql, statement.params);
+            return;
+        }
+        const BusyCursor busy;
+        OpenQuery(view, statement.sql, statement.params);
     });
 }
 

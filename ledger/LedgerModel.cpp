@@ -93,8 +93,8 @@ void LedgerModel::recomputeSums()
     // One pass over the rows, all sums at once: each row's cells are read while they are in the cache.
     for (int row = 0; row < m_rows; ++row) {
         for (size_t i = 0; i < count; ++i) {
-            const QVariant &v = m_dataset->value(row, summed[i].first);
-            summed[i].second->add(v.toDouble()); // a missing value reads as 0 and leaves the sum as it is
+            // A missing value reads as NaN and leaves the sum as it is.
+            summed[i].second->add(m_dataset->number(row, summed[i].first));
         }
     }
 }
@@ -148,22 +148,22 @@ int LedgerModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : columns;
 }
 
-const QVariant *LedgerModel::cell(int row, int column) const
+QVariant LedgerModel::cell(int row, int column) const
 {
     if (!m_dataset || row < 0 || row >= m_rows || column < 0 || column >= columns)
-        return nullptr;
+        return {};
     const int field = m_fieldOf[static_cast<size_t>(column)];
-    return field < 0 ? nullptr : &m_dataset->value(row, field);
+    return field < 0 ? QVariant() : m_dataset->value(row, field);
 }
 
 QString LedgerModel::cellText(int row, int column) const
 {
-    const QVariant *v = cell(row, column);
-    if (!v || v->isNull())
+    const QVariant v = cell(row, column);
+    if (v.isNull())
         return {};
-    if (v->typeId() == QMetaType::Double || v->typeId() == QMetaType::LongLong)
-        return formatGeneral(v->toDouble());
-    return v->toString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
+        return formatGeneral(v.toDouble());
+    return v.toString();
 }
 
 bool LedgerModel::isPaleGreen(const QVariant &income)

@@ -55,7 +55,7 @@ private:
     void datasetRowAppended(int row);
     void mapFields();
     void recomputeSums();
-    const QVariant *cell(int row, int column) const;
+    QVariant cell(int row, int column) const;
 
     QPointer<Dataset> m_dataset;
     int m_rows = 0; // kept apart from the dataset, which changes before it tells

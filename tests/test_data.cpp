@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <limits>
+
 using namespace vadev;
 using vadev::test::Fixture;
 
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void checkRoutinesRefuseBlanks();
     void execQueryWithoutMatch();
     void quoteIsOrdinaryText();
+    void datasetKeepsEveryValue_data();
+    void datasetKeepsEveryValue();
 };
 
 void TestData::openFailures_data()
@@ -207,6 +211,53 @@ void TestData::quoteIsOrdinaryText()
     OpenQuery(f.dm().ADOQuery15(), QStringLiteral("select * from data where b like ?"),
               {QStringLiteral("%'Bri%")});
     QCOMPARE(f.dm().ADOQuery15().recordCount(), 1);
+}
+
+void TestData::datasetKeepsEveryValue_data()
+{
+    QTest::addColumn<QVariantList>("values");
+    const QVariant null;
+    QTest::newRow("missing, then whole numbers") << QVariantList{null, null, 7LL, -3LL, null};
+    QTest::newRow("amounts") << QVariantList{1.5, null, 0.0, -2.25};
+    QTest::newRow("whole numbers, then an amount") << QVariantList{1LL, 2.5, null};
+    QTest::newRow("the smallest whole number") << QVariantList{5LL, std::numeric_limits<qlonglong>::min()};
+    QTest::newRow("dates, then a text") << QVariantList{"2010-09-01", null, "2010-9-1", "2010-09-01"};
+    QTest::newRow("dates, then a number") << QVariantList{"2010-09-01", 3LL};
+    QTest::newRow("not quite dates") << QVariantList{"0999-01-01", "2010-02-30", "2010-09-01 "};
+    QTest::newRow("texts again and again") << QVariantList{"甲", "乙", "甲", "", null, "乙"};
+    QTest::newRow("a text, then bytes") << QVariantList{"x", QByteArray("\x01\x02", 2)};
+}
+
+void TestData::datasetKeepsEveryValue()
+{
+    // Typed columns give back exactly what the engine holds, whatever mix of kinds a column has.
+    QFETCH(QVariantList, values);
+    Fixture f;
+    Connection &db = f.dm().ADOConnection1();
+    db.exec(QStringLiteral("CREATE TABLE t(x, id INTEGER PRIMARY KEY)"));
+    for (const QVariant &value : values)
+        db.exec(QStringLiteral("INSERT INTO t(x) VALUES (?)"), {value});
+    Dataset data(db, QStringLiteral("t"));
+    data.setUpdateTable(QStringLiteral("t"), QStringLiteral("id"));
+    data.setSql(QStringLiteral("select x, id from t order by id"));
+    data.open();
+    QCOMPARE(data.recordCount(), values.size());
+    const auto check = [&] {
+        Statement stored(db, QStringLiteral("select x from t order by id"));
+        for (int row = 0; stored.step(); ++row) {
+            const QVariant held = data.value(row, 0);
+            QCOMPARE(held.isNull(), stored.value(0).isNull());
+            QCOMPARE(held.typeId(), stored.value(0).typeId());
+            QCOMPARE(held, stored.value(0));
+        }
+    };
+    check();
+    // A changed row may bring another kind of value.
+    data.setRecNo(0);
+    data.post({{QStringLiteral("x"), QStringLiteral("其他")}});
+    data.last();
+    data.post({{QStringLiteral("x"), 4.5}});
+    check();
 }
 
 QTEST_MAIN(TestData)

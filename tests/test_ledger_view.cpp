@@ -4,6 +4,7 @@
 
 #include "app/TMainForm.h"
 #include "app/ui_TMainForm.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/mylib.h"
 #include "ledger/EntryPanel.h"
@@ -12,6 +13,7 @@
 #include "ledger/LedgerGrid.h"
 #include "ledger/LedgerHeader.h"
 #include "ledger/LedgerStatements.h"
+#include "ledger/LoadedLinesFilter.h"
 #include "ledger/ui_EntryPanel.h"
 #include "users/Tloginfm.h"
 
@@ -88,6 +90,10 @@ private Q_SLOTS:
     void currentRowFollowsBothWays();
     void popupMenuAndTitles();
     void modelPassesTester();
+    void keystrokeInMemoryMatchesStatement_data();
+    void keystrokeInMemoryMatchesStatement();
+    void keystrokeSeesAnotherCopysLines();
+    void allLinesReadInTheStatementsOrder();
 };
 
 void TestLedgerView::quickQuery_data()
@@ -563,6 +569,127 @@ void TestLedgerView::modelPassesTester()
     QCOMPARE(model.rowCount(), 2);
     view.close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+namespace {
+// Lines that try the corners of LIKE and of the date bounds: quotes, wildcards taken literally, letter
+// case (ASCII only), Chinese, empty and missing texts, equal dates entered out of order.
+void addFilterCornerLines(Fixture &f)
+{
+    addQueryLines(f);
+    f.addLine(income, QStringLiteral("2010-09-15"), QStringLiteral("VIP客户"), QStringLiteral("Back\\slash"), {7});
+    f.addLine(expense, QStringLiteral("2010-09-01"), QStringLiteral("vip退款"), QStringLiteral("ＶＩＰ"), {0, 0, 0, 4});
+    f.addLine(income, QStringLiteral("2010-09-15"), QStringLiteral("Élan"), QStringLiteral("élan"), {9});
+    f.addLine(income, QStringLiteral("2010-09-30"), QString(), QString(), {1});
+    f.dm().ADOConnection1().exec(QStringLiteral("INSERT INTO data (a,day1,b,o) VALUES ('收入','2010-09-01',NULL,'1')"));
+}
+
+QList<qint64> ids(const Dataset &data, const std::vector<int> *storedRows = nullptr)
+{
+    QList<qint64> result;
+    const int id = data.fieldIndex(QStringLiteral("id"));
+    const int count = storedRows ? static_cast<int>(storedRows->size()) : data.recordCount();
+    for (int i = 0; i < count; ++i)
+        result << (storedRows ? data.column(id).value(static_cast<size_t>((*storedRows)[static_cast<size_t>(i)]))
+                              : data.value(i, id))
+                      .toLongLong();
+    return result;
+}
+} // namespace
+
+void TestLedgerView::keystrokeInMemoryMatchesStatement_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("category"); // 1: 收 入 ticked, 2: 支 出 ticked
+    QTest::addColumn<QString>("from"); // empty: no date filter
+    QTest::addColumn<QString>("to");
+    QTest::newRow("nothing set") << "" << "" << 0 << "" << "";
+    QTest::newRow("quote") << "O'N" << "" << 0 << "" << "";
+    QTest::newRow("percent") << "" << "50%" << 0 << "" << "";
+    QTest::newRow("underscore") << "a_" << "" << 0 << "" << "";
+    QTest::newRow("backslash") << "" << "\\" << 0 << "" << "";
+    QTest::newRow("ASCII letter case") << "vIp" << "" << 0 << "" << "";
+    QTest::newRow("other letter case is kept") << "é" << "" << 0 << "" << "";
+    QTest::newRow("full-width letters") << "" << "ｖｉｐ" << 0 << "" << "";
+    QTest::newRow("Chinese") << "销售" << "甲" << 0 << "" << "";
+    QTest::newRow("no line") << "不存在" << "" << 0 << "" << "";
+    QTest::newRow("income") << "" << "" << 1 << "" << "";
+    QTest::newRow("expense") << "" << "" << 2 << "" << "";
+    QTest::newRow("date bounds") << "" << "" << 0 << "2010-09-01" << "2010-09-15";
+    QTest::newRow("one day") << "" << "" << 0 << "2010-09-30" << "2010-09-30";
+    QTest::newRow("from after to") << "" << "" << 0 << "2010-09-30" << "2010-09-01";
+    QTest::newRow("everything") << "v" << "" << 1 << "2010-09-01" << "2010-09-30";
+}
+
+void TestLedgerView::keystrokeInMemoryMatchesStatement()
+{
+    QFETCH(QString, summary);
+    QFETCH(QString, unit);
+    QFETCH(int, category);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Fixture f;
+    addFilterCornerLines(f);
+    Window w(f);
+    w.form.refresh();
+    QuickFilter filter;
+    filter.summary = summary;
+    filter.unit = unit;
+    filter.income = category == 1;
+    filter.expense = category == 2;
+    filter.byDate = !from.isEmpty();
+    filter.from = QDate::fromString(from, Qt::ISODate);
+    filter.to = QDate::fromString(to, Qt::ISODate);
+
+    const auto rows = quickQueryInMemory(w.view(), filter);
+    QVERIFY(rows);
+    const SqlStatement statement = quickQueryStatement(filter);
+    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    check.setSql(statement.sql, statement.params);
+    check.open();
+    QCOMPARE(ids(w.view(), &*rows), ids(check));
+}
+
+void TestLedgerView::keystrokeSeesAnotherCopysLines()
+{
+    Fixture f;
+    addQueryLines(f);
+    Window w(f);
+    w.form.refresh();
+    QVERIFY(quickQueryInMemory(w.view(), {}));
+    {
+        // The second desk writes a line.
+        Connection other;
+        other.open(f.path(QStringLiteral("data.mdb")), databaseKey());
+        other.exec(QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
+    }
+    QVERIFY(!quickQueryInMemory(w.view(), {}));
+    w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));
+    QCOMPARE(w.column("b"), (QStringList{"销售A", "销售B", "销售D"}));
+    // Our own writes count as well.
+    w.form.refresh();
+    f.addLine(income, QStringLiteral("2010-09-04"), QStringLiteral("销售E"), QString(), {1});
+    w.ui().summaryFilterEdit->setText(QStringLiteral("销售E"));
+    QCOMPARE(w.column("b"), QStringList{"销售E"});
+}
+
+void TestLedgerView::allLinesReadInTheStatementsOrder()
+{
+    // Read straight through and ordered here: the same order the date index gives, equal dates by entry.
+    Fixture f;
+    addFilterCornerLines(f);
+    Window w(f);
+    w.form.refresh();
+    QCOMPARE(w.view().loadedBy(), QStringLiteral("select * from data"));
+    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    check.setSql(QStringLiteral("select * from data order by day1, id"));
+    check.open();
+    QCOMPARE(ids(w.view()), ids(check));
+    // The statement's order comes back after title sorts, and equal keys keep it.
+    w.view().sort(QStringLiteral("a DESC"));
+    w.view().sort(QString());
+    QCOMPARE(ids(w.view()), ids(check));
 }
 
 QTEST_MAIN(TestLedgerView)
