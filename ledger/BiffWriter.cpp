@@ -73,12 +73,25 @@ void BiffWriter::label(int row, int column, QStringView text)
         n = fittingLength(m_text);
         bytes = m_text.constData();
     }
-    cell(typeLabel, static_cast<quint16>(8 + n), row, column, 0x0000);
-    put16(static_cast<quint16>(n));
-    if (bytes != m_buffer.get() + m_used)
-        std::memmove(m_buffer.get() + m_used, bytes, static_cast<size_t>(n));
-    m_used += n;
+    label(row, column, bytes, n);
+}
+
+void BiffWriter::label(int row, int column, const char *gbk, qsizetype size)
+{
+    cell(typeLabel, static_cast<quint16>(8 + size), row, column, 0x0000);
+    put16(static_cast<quint16>(size));
+    // A text encoded straight into the buffer is already where it belongs.
+    if (gbk != m_buffer.get() + m_used)
+        std::memmove(m_buffer.get() + m_used, gbk, static_cast<size_t>(size));
+    m_used += size;
     flushIfFull();
+}
+
+QByteArray BiffWriter::encode(QStringView text)
+{
+    QByteArray bytes = m_gbk.encode(text);
+    bytes.truncate(fittingLength(bytes));
+    return bytes;
 }
 
 void BiffWriter::number(int row, int column, double value)

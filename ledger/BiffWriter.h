@@ -30,6 +30,10 @@ public:
     void bof();
     void codePage(quint16 codePage);
     void label(int row, int column, QStringView text);
+    // A text cell from bytes already in GBK (from encode(), or ASCII).
+    void label(int row, int column, const char *gbk, qsizetype size);
+    // The GBK bytes of a text as a cell holds them (a text too long for one record is cut).
+    QByteArray encode(QStringView text);
     void number(int row, int column, double value);
     // An RK cell when the value fits 30 bits, otherwise a NUMBER cell holding it exactly.
     void integer(int row, int column, qint64 value);

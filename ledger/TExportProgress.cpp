@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QScreen>
 
 namespace vadev {
@@ -50,13 +51,25 @@ void ExportBar::paintEvent(QPaintEvent *)
 
 void TExportProgress::setPosition(int record)
 {
-    const int pixels = m_ui->ProgressBar1->filledWidth(record);
+    ExportBar &bar = *m_ui->ProgressBar1;
+    const int pixels = bar.filledWidth(record);
     if (pixels == m_drawnPixels)
         return;
     m_drawnPixels = pixels;
-    // QProgressBar repaints at once, within this call, whenever a new value has to be drawn.
-    m_ui->ProgressBar1->setValue(record);
     ++m_redraws;
+    // The export runs no event loop: the bar is drawn here, once a frame (about 60 a second) at most.
+    constexpr qint64 frameMs = 16;
+    const bool last = record >= bar.maximum();
+    if (!last && m_sincePaint.isValid() && m_sincePaint.elapsed() < frameMs) {
+        const QSignalBlocker quiet(&bar);
+        bar.setUpdatesEnabled(false); // takes the value without drawing it
+        bar.setValue(record);
+        bar.setUpdatesEnabled(true);
+        return;
+    }
+    bar.setValue(record); // QProgressBar draws a new value at once, within this call
+    ++m_paints;
+    m_sincePaint.start();
 }
 
 void TExportProgress::paintEvent(QPaintEvent *)

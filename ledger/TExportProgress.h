@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -22,9 +23,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The borderless window that shows how far an export has come. The bar is redrawn only when its
-// filled part would change by at least one pixel, so every step a user can see is shown without
-// repainting once per record.
+// The borderless window that shows how far an export has come. The bar takes a step only when its
+// filled part would change by at least one pixel, and is drawn at most once per frame of the screen
+// (the last record always), so a long export spends its time writing, not painting.
 class TExportProgress final : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +35,8 @@ public:
     void setPosition(int record);
     int position() const;
     int maximum() const;
-    int redraws() const { return m_redraws; }
+    int redraws() const { return m_redraws; } // steps of at least one pixel the bar took
+    int paints() const { return m_paints; }   // times it was drawn
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +46,8 @@ private:
     std::unique_ptr<Ui::TExportProgress> m_ui;
     int m_drawnPixels = 0; // the bar starts empty
     int m_redraws = 0;
+    int m_paints = 0;
+    QElapsedTimer m_sincePaint;
 };
 
 } // namespace vadev

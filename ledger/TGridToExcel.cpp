@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vadev {
@@ -85,6 +87,85 @@ void writeCell(BiffWriter &out, int row, int column, const QVariant &value, Fiel
         return;
     }
 }
+// Writes one field's cells straight from its typed column: numbers as they are held, each distinct text
+// encoded to GBK once; what does not fit a kind goes through the variant of the cell.
+class CellWriter {
+public:
+    CellWriter(const Dataset &data, int field)
+        : m_column(field >= 0 ? &data.column(field) : nullptr),
+          m_type(field >= 0 ? data.field(field).type : FieldType::Text)
+    {
+        if (!m_column)
+            m_how = How::Blank;
+        else if (m_type == FieldType::Blob)
+            m_how = How::Variant;
+        else if (m_column->kind() == Column::Kind::Text)
+            m_how = How::Text;
+        else if (m_column->kind() == Column::Kind::Date)
+            m_how = How::Date;
+        else if (m_column->kind() == Column::Kind::Float && m_type != FieldType::Text)
+            m_how = How::Float;
+        else if (m_column->kind() == Column::Kind::Integer && m_type == FieldType::Integer)
+            m_how = How::Integer;
+        else if (m_column->kind() == Column::Kind::Empty)
+            m_how = How::Blank;
+        if (m_how == How::Text)
+            m_encoded.resize(m_column->texts().size());
+    }
+
+    void write(BiffWriter &out, int row, int column, size_t stored)
+    {
+        switch (m_how) {
+        case How::Blank:
+            out.blank(row, column);
+            return;
+        case How::Text: {
+            const quint32 id = m_column->textIdAt(stored);
+            if (id == Column::nullText) {
+                out.blank(row, column);
+                return;
+            }
+            std::optional<QByteArray> &bytes = m_encoded[id];
+            if (!bytes)
+                bytes = out.encode(m_column->texts()[id]);
+            out.label(row, column, bytes->constData(), bytes->size());
+            return;
+        }
+        case How::Date: {
+            const qint32 day = m_column->dayAt(stored);
+            if (day == Column::nullDate) {
+                out.blank(row, column);
+                return;
+            }
+            const QByteArray text = Column::dayText(day).toLatin1(); // ASCII: the same bytes in GBK
+            out.label(row, column, text.constData(), text.size());
+            return;
+        }
+        case How::Float:
+            if (const double value = m_column->floatAt(stored); !std::isnan(value))
+                out.number(row, column, value);
+            else
+                out.blank(row, column);
+            return;
+        case How::Integer:
+            if (const qint64 value = m_column->integerAt(stored); value != Column::nullInteger)
+                out.integer(row, column, value);
+            else
+                out.blank(row, column);
+            return;
+        case How::Variant:
+            writeCell(out, row, column, m_column->value(stored), m_type);
+            return;
+        }
+    }
+
+private:
+    enum class How { Blank, Text, Date, Float, Integer, Variant };
+    const Column *m_column;
+    FieldType m_type;
+    How m_how = How::Variant;
+    std::vector<std::optional<QByteArray>> m_encoded;
+};
 } // namespace
 
 // Which grid columns the titles and footer use, and which field each data cell takes.
@@ -217,16 +298,14 @@ void TGridToExcel::write(const QString &path, const Layout &layout)
             out.label(row, column++, level < p.size() ? QStringView(p.at(level)) : QStringView());
     }
 
-    std::vector<FieldType> types;
+    std::vector<CellWriter> writers;
     for (int f : layout.dataFields)
-        types.push_back(f >= 0 ? data.field(f).type : FieldType::Text);
-    static const QVariant missing;
+        writers.emplace_back(data, f);
     for (int record = 0; record < layout.records; ++record, ++row) {
+        const size_t stored = data.storedRow(record);
         int column = 0;
-        for (size_t i = 0; i < layout.dataFields.size(); ++i) {
-            const int f = layout.dataFields[i];
-            writeCell(out, row, column++, f >= 0 ? data.value(record, f) : missing, types[i]);
-        }
+        for (CellWriter &writer : writers)
+            writer.write(out, row, column++, stored);
         if (m_progress)
             m_progress->setPosition(record + 1);
     }

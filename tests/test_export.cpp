@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaProperty>
 #include <QTest>
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void failedWriteLeavesNothing();
     void sheetRowLimit();
     void progressRedrawsOnlyVisibleSteps();
+    void progressDrawsOncePerFrame();
     void popupItemAndSaveDialog();
 };
 
@@ -367,6 +369,20 @@ void TestExport::progressRedrawsOnlyVisibleSteps()
     QVERIFY2(progress.redraws() <= 260 && progress.redraws() >= 200, qPrintable(QString::number(progress.redraws())));
     QCOMPARE(progress.size(), QSize(300, 100));
     QVERIFY(progress.windowFlags() & Qt::FramelessWindowHint);
+}
+
+void TestExport::progressDrawsOncePerFrame()
+{
+    TExportProgress progress(65000);
+    progress.show();
+    QElapsedTimer clock;
+    clock.start();
+    for (int record = 1; record <= 65000; ++record)
+        progress.setPosition(record);
+    // At most one drawing per 16 ms frame, plus the first and the last record's.
+    QVERIFY2(progress.paints() <= clock.elapsed() / 16 + 2, qPrintable(QString::number(progress.paints())));
+    QVERIFY(progress.paints() >= 2);
+    QCOMPARE(progress.position(), 65000);
 }
 
 void TestExport::popupItemAndSaveDialog()
