@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -144,20 +145,29 @@ struct Program {
     }
     LedgerGrid &grid() { return *form.findChild<LedgerGrid *>(QStringLiteral("DBGrid1")); }
 
-    // From the moment the password has been checked (the sign-in gives up its account query) to the
+    // From the moment the password has been checked (the first statement after the account's) to the
     // first paint with rows: the password hash is the same work at every ledger size.
     double signIn(PaintWatch &watch)
     {
-        double checked = -1;
-        Dataset &accounts = dm->ADOQuery1();
-        const auto connection = QObject::connect(&accounts, &Dataset::reset, &accounts, [&] {
-            if (checked < 0 && !accounts.isOpen())
-                checked = nowMs();
-        });
+        struct Marks {
+            bool accountRead = false;
+            double checked = -1;
+        } marks;
+        const auto trace = [](unsigned, void *context, void *statement, void *) -> int {
+            auto &m = *static_cast<Marks *>(context);
+            const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+            if (sql && std::strstr(sql, "from userdb"))
+                m.accountRead = true;
+            else if (m.accountRead && m.checked < 0)
+                m.checked = nowMs();
+            return 0;
+        };
+        sqlite3 *db = dm->ADOConnection1().handle();
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &marks);
         const double ms = watch.measure([&] { login.findChild<QPushButton *>(QStringLiteral("bitbtn4"))->click(); },
-                                        [&] { return checked; });
-        QObject::disconnect(connection);
-        if (login.signInResult() != 1 || checked < 0) {
+                                        [&] { return marks.checked; });
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        if (login.signInResult() != 1 || marks.checked < 0) {
             std::fprintf(stderr, "bench_window: the sign-in did not succeed\n");
             std::exit(1);
         }
@@ -237,12 +247,14 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (!ledger.isEmpty())
+        ledger = QFileInfo(ledger).absoluteFilePath();
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
     const QString path = QDir(folder.path()).filePath(QStringLiteral("data.mdb"));
     if (!ledger.isEmpty()) {
         // A link in the run's own folder: the program opens data.mdb in its working directory.
-        if (!QFile::link(QFileInfo(ledger).absoluteFilePath(), path)) {
+        if (!QFile::link(ledger, path)) {
             std::fprintf(stderr, "bench_window: cannot use %s\n", qPrintable(ledger));
             return 1;
         }
