@@ -80,7 +80,7 @@ void TMainForm::createUpgrader()
     // A staging server, or a test, points the program at another information file.
     const QString address = qEnvironmentVariable("VADEV_UPDATE_URL");
     m_upSelfUpgrader1->SetInfoFileURL(address.isEmpty() ? QString::fromUtf8(build::updateUrl) : address);
-    m_upSelfUpgrader1->SetVersionDate(QStringLiteral("09/16/2010"));
+    m_upSelfUpgrader1->SetVersionDate(QString::fromLatin1(build::releaseDate));
     m_upSelfUpgrader1->Loaded(QCoreApplication::arguments());
 }
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-namespace swap {
+namespace upswap {
 
 std::optional<Request> parseArguments(const std::vector<std::string> &arguments)
 {
@@ -60,4 +60,4 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace swap
+} // namespace upswap

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace swap {
+namespace upswap {
 
 // What the upgrader asks for: the program's path, "+", the restart parameters and one method digit
 // ("0" replace files, "1" run a setup program), e.g. "/opt/Cash/cash +/afterupgrade0".
@@ -27,4 +27,4 @@ std::vector<std::string> splitParams(const std::string &params);
 std::string folderOf(const std::string &path);
 std::string nameOf(const std::string &path);
 
-} // namespace swap
+} // namespace upswap

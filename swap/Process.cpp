@@ -13,9 +13,9 @@
 
 extern char **environ;
 
-namespace swap {
+namespace upswap {
 
-bool isRunBySomeProcess(const std::string &path)
+bool isRunBySomeProcess(const std::string &path, pid_t except)
 {
     struct stat file {};
     if (::stat(path.c_str(), &file) != 0)
@@ -25,7 +25,7 @@ bool isRunBySomeProcess(const std::string &path)
         return false;
     bool running = false;
     while (const dirent *entry = ::readdir(proc)) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) || std::atol(entry->d_name) == except)
             continue;
         // Processes of other users cannot be looked at; they cannot hold our file busy for writing
         // without the open test below noticing.
@@ -108,4 +108,4 @@ pid_t start(const std::string &program, const std::vector<std::string> &argument
     return error == 0 ? pid : -1;
 }
 
-} // namespace swap
+} // namespace upswap

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace swap {
+namespace upswap {
 
 // A file is free once no process runs it and it opens for writing. A running program cannot be
 // opened for writing on Linux (ETXTBSY), but a program started through another name of the same
-// file can, so the processes' executables are compared as well.
-bool isRunBySomeProcess(const std::string &path);
+// file can, so the processes' executables are compared as well. The process except is not counted.
+bool isRunBySomeProcess(const std::string &path, pid_t except = -1);
 bool opensForWriting(const std::string &path);
 bool isFree(const std::string &path);
 
@@ -26,4 +26,4 @@ std::chrono::milliseconds waitLimit();
 // a shell. The process id, or -1 when it could not be started.
 pid_t start(const std::string &program, const std::vector<std::string> &arguments);
 
-} // namespace swap
+} // namespace upswap

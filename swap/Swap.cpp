@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace swap {
+namespace upswap {
 
 namespace {
 
@@ -24,11 +24,12 @@ bool endsWith(const std::string &text, const std::string &end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// A regular file itself, never what a link points to.
 bool isRegularFile(const std::string &path, struct stat *info = nullptr)
 {
     struct stat local {};
     struct stat &s = info ? *info : local;
-    return ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
+    return ::lstat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 
 // The temporary files in the order the directory lists them.
@@ -47,22 +48,29 @@ std::vector<std::string> temporaryFiles(const std::string &folder)
     return names;
 }
 
-// The run bits of the file a program replaces; without one, those a new file would get.
-mode_t runBitsOf(const std::string &path)
+// The mode the file put in target's place gets: that of the file it replaces (a helper keeps its run bits,
+// a private file stays private); for a new file, the mode a new file gets in that folder, a program's
+// with run bits.
+mode_t modeFor(const std::string &target, bool program)
 {
     struct stat info {};
-    if (isRegularFile(path, &info))
-        return info.st_mode & 0111;
+    if (isRegularFile(target, &info))
+        return info.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0111 & ~mask;
+    return (program ? 0777 : 0666) & ~mask;
 }
 
-void giveRunBits(const std::string &path, mode_t runBits)
+// Through the file's own descriptor, so a link put in its place is never followed.
+void giveMode(const std::string &path, mode_t mode)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        ::chmod(path.c_str(), (info.st_mode & 07777 & ~mode_t(0111)) | runBits);
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        ::fchmod(fd, mode);
+    ::close(fd);
 }
 
 void syncFolder(const std::string &folder)
@@ -81,12 +89,13 @@ int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostrea
     std::string programPath = request.programPath;
     const std::string folder = folderOf(programPath);
     const std::string programName = nameOf(programPath);
-    const mode_t programRunBits = runBitsOf(programPath);
     const std::vector<std::string> params = splitParams(request.params);
 
     // The program has to end before its files are replaced; a program that does not end within the
     // bound keeps its old files, and the new ones wait for the next upgrade.
-    if (isRegularFile(programPath) && !waitUntilFree(programPath, waitLimit)) {
+    struct stat installed {};
+    if (::stat(programPath.c_str(), &installed) == 0 && S_ISREG(installed.st_mode) &&
+        !waitUntilFree(programPath, waitLimit)) {
         log << "Upgrader3: " << programPath << " is still in use; nothing was replaced.\n";
         if (!isRunBySomeProcess(programPath))
             start(programPath, params);
@@ -112,8 +121,7 @@ int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostrea
         }
         const std::string source = folder + file;
         const std::string target = folder + name;
-        if (target == programPath || target == request.programPath)
-            giveRunBits(source, programRunBits);
+        giveMode(source, modeFor(target, target == programPath || target == request.programPath));
         // One rename: the old file stays whole until the new one takes its name.
         if (::rename(source.c_str(), target.c_str()) != 0)
             log << "Upgrader3: cannot put " << source << " in place: " << std::strerror(errno) << "\n";
@@ -136,4 +144,4 @@ int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostrea
     return 0;
 }
 
-} // namespace swap
+} // namespace upswap

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <iosfwd>
 
-namespace swap {
+namespace upswap {
 
 // Finishes an upgrade: waits until the program file is free, puts every "*.uTMP" file of its folder
 // in place with one atomic rename each, and starts the program again (or first a setup program,
@@ -13,4 +13,4 @@ namespace swap {
 // file stays for the next upgrade. Returns the process's exit status; log receives what went wrong.
 int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostream &log);
 
-} // namespace swap
+} // namespace upswap

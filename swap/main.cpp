@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Process.h"
 #include "Swap.h"
+#include "SwapFolder.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -31,7 +32,7 @@ void showInformation()
     };
     for (const auto &viewer : viewers) {
         const std::vector<std::string> arguments(viewer.begin() + 1, viewer.end());
-        if (swap::start(viewer.front(), arguments) > 0)
+        if (upswap::start(viewer.front(), arguments) > 0)
             return;
     }
 }
@@ -45,10 +46,13 @@ int main(int argc, char *argv[])
         showInformation();
         return 0;
     }
-    const auto request = swap::parseArguments(arguments);
+    const auto request = upswap::parseArguments(arguments);
     if (!request) {
         showInformation();
         return 2;
     }
-    return swap::run(*request, swap::waitLimit(), std::cerr);
+    const int status = upswap::run(*request, upswap::waitLimit(), std::cerr);
+    // Written out for this one upgrade: nothing is left behind in the temporary folder.
+    upswap::removeOwnFolder();
+    return status;
 }

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@ using namespace vadev;
 using vadev::test::ScriptedHttpServer;
 using Reply = ScriptedHttpServer::Reply;
 
+Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(QList<Reply>)
 
 namespace {
@@ -117,6 +120,10 @@ private Q_SLOTS:
     void abortAndDestroyEndOpenTransfers();
     void progressFigures();
     void targetCannotBeCreated();
+    void boundedBodiesAndTime_data();
+    void boundedBodiesAndTime();
+    void destroyedInItsOwnCompletionHandler_data();
+    void destroyedInItsOwnCompletionHandler();
 
 private:
     std::unique_ptr<ScriptedHttpServer> server;
@@ -151,8 +158,8 @@ void TestHttp::outcomes_data()
     QTest::newRow("200 into memory") << QList<Reply>{Reply::ok(page)} << false << ok << page << QByteArray("old");
     QTest::newRow("200 with length 0 makes an empty file")
         << QList<Reply>{Reply::ok({})} << true << QStringList{"Header", "Done"} << QByteArray("<none>") << QByteArray();
-    QTest::newRow("no length goes to memory, file untouched")
-        << QList<Reply>{Reply::ok("abc").noLength()} << true << ok << QByteArray("abc") << QByteArray("old");
+    QTest::newRow("no length streams into the file")
+        << QList<Reply>{Reply::ok("abc").noLength()} << true << ok << QByteArray("<none>") << QByteArray("abc");
     QTest::newRow("404 page written to the file, then deleted")
         << QList<Reply>{Reply::withStatus(404, "no such page")} << true
         << QStringList{"Header", "Progress", "Error", "HTTPError"} << QByteArray("no such page")
@@ -170,8 +177,17 @@ void TestHttp::outcomes_data()
         << QStringList{"Header", "Progress", "Error", "HTTPError"} << QByteArray("login") << QByteArray("old");
     QTest::newRow("redirect followed") << QList<Reply>{Reply::withStatus(302, "moved").header("Location", "/target")}
                                        << false << ok << QByteArray("arrived") << QByteArray("old");
-    QTest::newRow("redirect loop") << QList<Reply>{Reply::withStatus(302).header("Location", "/case")} << false
-                                   << QStringList{"Error", "Unreachable"} << QByteArray("<none>") << QByteArray("old");
+    QTest::newRow("redirect loop is the error of its last redirect")
+        << QList<Reply>{Reply::withStatus(302).header("Location", "/case")} << false
+        << QStringList{"Header", "Error", "HTTPError"} << QByteArray() << QByteArray("old");
+    Reply reset = Reply::ok(QByteArray(5000, 'r'));
+    reset.resetAfterHeaders = true;
+    QTest::newRow("reset after the headers is incomplete")
+        << QList<Reply>{reset} << true << QStringList{"Header", "Error", "Incomplete"} << QByteArray()
+        << QByteArray("<absent>");
+    QTest::newRow("reset after the headers without length is incomplete")
+        << QList<Reply>{Reply(reset).noLength()} << true << QStringList{"Header", "Error", "Incomplete"}
+        << QByteArray() << QByteArray("<absent>");
     Reply endlessHeaders;
     endlessHeaders.endlessHeaders = true;
     QTest::newRow("endless headers") << QList<Reply>{endlessHeaders} << false << QStringList{"Error", "Unreachable"}
@@ -414,15 +430,34 @@ void TestHttp::abortAndDestroyEndOpenTransfers_data()
 {
     QTest::addColumn<bool>("destroy");
     QTest::addColumn<bool>("endlessBody");
-    QTest::newRow("abort during an endless body") << false << true;
-    QTest::newRow("destroy during an endless body") << true << true;
-    QTest::newRow("abort while the server never answers") << false << false;
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("abort during an endless body") << false << true << false;
+    QTest::newRow("abort during an endless body into a file") << false << true << true;
+    QTest::newRow("destroy during an endless body") << true << true << false;
+    QTest::newRow("destroy during an endless body into a file") << true << true << true;
+    QTest::newRow("abort while the server never answers") << false << false << false;
 }
+
+namespace {
+
+// Whether this process holds the file open.
+bool heldOpen(const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
 
 void TestHttp::abortAndDestroyEndOpenTransfers()
 {
     QFETCH(bool, destroy);
     QFETCH(bool, endlessBody);
+    QFETCH(bool, toFile);
     // A listening socket that never accepts: the request hangs after connecting.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
@@ -435,19 +470,34 @@ void TestHttp::abortAndDestroyEndOpenTransfers()
     auto http = std::make_unique<TupCustomHTTP>();
     Recorder rec;
     rec.attach(*http);
+    QPointer<QIODevice> stream;
+    http->OnTransferProgress = [&](TupCustomHTTP *, const QString &, int, int, int, int, quint8, float,
+                                   QIODevice *body) {
+        stream = body;
+        rec.note(QStringLiteral("Progress"));
+    };
+    const QString target = folder.filePath(QStringLiteral("endless.uTMP"));
+    http->SetFileName(toFile ? target : QString());
     http->SetURL(endlessBody ? server->url(QStringLiteral("/endless"))
                              : QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
     QVERIFY(http->StartTransfer());
-    if (endlessBody)
+    if (endlessBody) {
         QTRY_VERIFY(rec.events.contains(QLatin1String("Progress")));
-    else
+        QVERIFY(stream);
+        QCOMPARE(bool(qobject_cast<QFile *>(stream)), toFile); // a body without length streams into its file
+        QCOMPARE(heldOpen(target), toFile);
+    } else {
         QTest::qWait(100);
+    }
     const QStringList before = rec.events;
     if (destroy)
         http.reset();
     else
         http->Abort();
     QVERIFY(!http || !http->Busy());
+    // The body's memory and its file go at once, not when the discarded worker leaves.
+    QVERIFY(!stream);
+    QVERIFY(!heldOpen(target));
     // The discarded worker leaves by itself, promptly, and says nothing more.
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 3000);
     QCOMPARE(rec.events, before);
@@ -509,6 +559,124 @@ void TestHttp::targetCannotBeCreated()
     QVERIFY(http.StartTransfer());
     QTRY_VERIFY(settled());
     QCOMPARE(rec.events, (QStringList{"Header", "Error"}));
+}
+
+// What a server can make the engine hold, and for how long: a body kept in memory stops at MemoryLimit, a
+// body streamed into its file and a reply that stalls after its headers stop at TransferDeadline.
+void TestHttp::boundedBodiesAndTime_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<int>("deadline");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("overLimit");
+
+    Reply endless;
+    endless.endlessBody = true;
+    endless.drip(16384, 1);
+    Reply endlessPage = endless;
+    endlessPage.status = 404;
+    const QStringList incomplete{"Header", "Progress", "Error", "Incomplete"};
+    QTest::newRow("endless body into memory stops at the limit") << endless << false << 0 << incomplete << true;
+    QTest::newRow("endless error page stops at the limit")
+        << endlessPage << true << 0 << QStringList{"Header", "Progress", "Error", "HTTPError"} << true;
+    QTest::newRow("endless body into a file ends at the deadline") << endless << true << 1 << incomplete << false;
+    QTest::newRow("silence after the headers ends at the deadline")
+        << Reply::ok("never sent").drip(1, 60000) << true << 1 << QStringList{"Header", "Error", "Incomplete"}
+        << false;
+}
+
+void TestHttp::boundedBodiesAndTime()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, toFile);
+    QFETCH(int, deadline);
+    QFETCH(QStringList, events);
+    QFETCH(bool, overLimit);
+    constexpr qint64 limit = 256 * 1024;
+    server->script("/bounded", {reply});
+    const QString target = folder.filePath(QStringLiteral("bounded.bin"));
+    QFile::remove(target);
+
+    TupCustomHTTP http;
+    Recorder rec;
+    rec.attach(http);
+    http.SetMemoryLimit(limit);
+    http.SetTransferDeadline(deadline);
+    qint64 largest = 0;
+    bool fileStream = false;
+    http.OnTransferProgress = [&](TupCustomHTTP *, const QString &, int, int, int, int, quint8, float,
+                                  QIODevice *stream) {
+        largest = std::max(largest, stream->size());
+        fileStream = qobject_cast<QFile *>(stream) != nullptr;
+        rec.note(QStringLiteral("Progress"));
+    };
+    bool overLimitSeen = false;
+    http.OnError = [&](TupCustomHTTP *sender) {
+        overLimitSeen = sender->BodyOverLimit();
+        rec.note(QStringLiteral("Error"));
+    };
+    http.SetURL(server->url(QStringLiteral("/bounded")));
+    http.SetFileName(toFile ? target : QString());
+    QVERIFY(http.StartTransfer());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+    QCOMPARE(rec.events, events);
+    QCOMPARE(overLimitSeen, overLimit);
+    if (!fileStream)
+        QVERIFY(largest <= limit);
+    QCOMPARE(fileStream, toFile && reply.status == 200 && events.contains(QLatin1String("Progress")));
+    QVERIFY(!QFile::exists(target));
+    QTRY_COMPARE(server->openConnections(), 0);
+}
+
+void TestHttp::destroyedInItsOwnCompletionHandler_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("event");
+    Reply cut = Reply::ok("abc");
+    cut.announcedLength = 10;
+    QTest::newRow("done") << Reply::ok("fine") << "Done";
+    QTest::newRow("HTTP error") << Reply::withStatus(404, "gone") << "HTTPError";
+    QTest::newRow("incomplete") << cut << "Incomplete";
+    QTest::newRow("error, before the failure's own event") << Reply::withStatus(404, "gone") << "Error";
+    QTest::newRow("cancelled") << Reply::ok("skipped") << "Cancelled";
+}
+
+// Deleting the engine from one of its own completion handlers is allowed: nothing of it is touched after,
+// and the handler's own captures stay valid for the rest of it (checked under AddressSanitizer).
+void TestHttp::destroyedInItsOwnCompletionHandler()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, event);
+    server->script("/gone", {reply});
+    auto http = std::make_unique<TupCustomHTTP>();
+    QStringList seen;
+    auto destroy = [&http, &seen, event] {
+        http.reset();
+        seen << event; // a capture used after the engine has gone
+    };
+    // The failure's own event after OnError must not come to a destroyed engine.
+    http->OnHTTPError = [&seen](TupCustomHTTP *, int, QIODevice *) { seen << QStringLiteral("after"); };
+    if (event == QLatin1String("Done"))
+        http->OnTransferDone = [destroy](TupCustomHTTP *, const QString &, int, QIODevice *) { destroy(); };
+    else if (event == QLatin1String("HTTPError"))
+        http->OnHTTPError = [destroy](TupCustomHTTP *, int, QIODevice *) { destroy(); };
+    else if (event == QLatin1String("Incomplete"))
+        http->OnTransferIncomplete = [destroy](TupCustomHTTP *, const QString &, int, int, QIODevice *) {
+            destroy();
+        };
+    else if (event == QLatin1String("Error"))
+        http->OnError = [destroy](TupCustomHTTP *) { destroy(); };
+    else
+        http->OnTransferCancelled = [destroy](TupCustomHTTP *) { destroy(); };
+    http->OnHeaderInfo = [event](TupCustomHTTP *, const QString &, const QString &, const QString &,
+                                 const QString &, const QString &, int, TDateTime, TDateTime, TDateTime,
+                                 bool &goOn) { goOn = event != QLatin1String("Cancelled"); };
+    http->SetFileName(folder.filePath(QStringLiteral("gone.bin")));
+    http->SetURL(server->url(QStringLiteral("/gone")));
+    QVERIFY(http->StartTransfer());
+    QTRY_VERIFY_WITH_TIMEOUT(settled() && !http, 10000);
+    QCOMPARE(seen, QStringList{event});
 }
 
 QTEST_GUILESS_MAIN(TestHttp)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every file of a case is a small program that notes its name, its arguments and its folder when
@@ -40,6 +42,12 @@ bool writeFile(const QString &path, const QByteArray &bytes, bool executable)
     return file.setPermissions(permissions);
 }
 
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 QStringList readRecord(const QString &record)
 {
     return QString::fromUtf8(contents(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -51,39 +59,93 @@ class TestSwap : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void writtenWithRunBits();
+    void writtenPrivately();
+    void changedAfterWritingIsRefused_data();
+    void changedAfterWritingIsRefused();
     void swap_data();
     void swap();
+    void replacedFilesKeepTheirMode();
     void noArgumentsChangesNothing();
 
 private:
     QTemporaryDir m_programs;
-    QString m_swap;
+    QString m_swap; // the swap program written for one case; it removes itself when it has run
+    void writeSwap()
+    {
+        QString error;
+        const auto written = vadev::writeSwapProgram(m_programs.path(), &error);
+        QVERIFY2(written, qPrintable(error));
+        m_swap = written->path;
+    }
 };
 
 void TestSwap::initTestCase()
 {
-    QString error;
-    m_swap = vadev::writeSwapProgram(m_programs.path(), &error);
-    QVERIFY2(!m_swap.isEmpty(), qPrintable(error));
+    QVERIFY(m_programs.isValid());
 }
 
-void TestSwap::writtenWithRunBits()
+void TestSwap::writtenPrivately()
 {
-    const QFileInfo written(m_swap);
-    QCOMPARE(written.fileName(), QStringLiteral("Upgrader3.exe"));
-    QVERIFY(written.isExecutable());
-    QVERIFY(written.permissions() & QFile::ExeOther);
-    // Written again over an older file of that name, and refused where there is no folder.
-    QTemporaryDir other;
-    const QString stale = QDir(other.path()).filePath(QStringLiteral("Upgrader3.exe"));
-    QVERIFY(writeFile(stale, "stale", false));
-    QCOMPARE(vadev::writeSwapProgram(other.path()), stale);
-    QCOMPARE(contents(stale), contents(m_swap));
-    QVERIFY(QFileInfo(stale).isExecutable());
+    // Each time into a fresh folder of its own, closed to everybody else; the file runs for its owner only.
+    const auto first = vadev::writeSwapProgram(m_programs.path());
+    const auto second = vadev::writeSwapProgram(m_programs.path());
+    QVERIFY(first && second);
+    QVERIFY(first->folder != second->folder);
+    QCOMPARE(QFileInfo(first->folder).absolutePath(), QFileInfo(m_programs.path()).absoluteFilePath());
+    QCOMPARE(QFileInfo(first->path).fileName(), QStringLiteral("Upgrader3.exe"));
+    QCOMPARE(modeOf(first->folder), mode_t(0700));
+    QCOMPARE(modeOf(first->path), mode_t(0700));
+    QVERIFY(vadev::swapProgramIntact(*first));
+    QCOMPARE(contents(first->path), contents(second->path));
+    vadev::removeSwapProgram(*first);
+    vadev::removeSwapProgram(*second);
+    QVERIFY(!QFileInfo::exists(first->folder) && !QFileInfo::exists(second->folder));
     QString error;
-    QVERIFY(vadev::writeSwapProgram(other.filePath(QStringLiteral("missing")), &error).isEmpty());
+    QVERIFY(!vadev::writeSwapProgram(m_programs.filePath(QStringLiteral("missing")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestSwap::changedAfterWritingIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another file in its place") << "replace";
+    QTest::newRow("a link in its place") << "link";
+    QTest::newRow("its bytes changed") << "overwrite";
+    QTest::newRow("the file opened to others") << "file mode";
+    QTest::newRow("the folder opened to others") << "folder mode";
+    QTest::newRow("the folder replaced by a link") << "folder link";
+}
+
+// What is started must be exactly what was written, in a folder still closed to others.
+void TestSwap::changedAfterWritingIsRefused()
+{
+    QFETCH(QString, change);
+    const auto written = vadev::writeSwapProgram(m_programs.path());
+    QVERIFY(written);
+    const QByteArray original = contents(written->path);
+    const QString elsewhere = m_programs.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(writeFile(elsewhere, original, true));
+    if (change == QLatin1String("replace")) {
+        QVERIFY(QFile::remove(written->path));
+        QVERIFY(QFile::copy(elsewhere, written->path));
+    } else if (change == QLatin1String("link")) {
+        QVERIFY(QFile::remove(written->path));
+        QVERIFY(QFile::link(elsewhere, written->path));
+    } else if (change == QLatin1String("overwrite")) {
+        QFile file(written->path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write("#!/bin/sh\n") == 10);
+    } else if (change == QLatin1String("file mode")) {
+        QVERIFY(::chmod(QFile::encodeName(written->path).constData(), 0777) == 0);
+    } else if (change == QLatin1String("folder mode")) {
+        QVERIFY(::chmod(QFile::encodeName(written->folder).constData(), 0755) == 0);
+    } else {
+        const QString moved = written->folder + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(written->folder, moved));
+        QVERIFY(QFile::link(moved, written->folder));
+    }
+    QVERIFY(!vadev::swapProgramIntact(*written));
+    QFile::remove(elsewhere);
 }
 
 void TestSwap::swap_data()
@@ -154,8 +216,8 @@ void TestSwap::swap()
     for (const QString &entry : before) {
         const QString name = entry.section(QLatin1Char('='), 0, 0);
         const QString tag = entry.section(QLatin1Char('='), 1);
-        // The installed program may be run; the downloaded files arrive without run bits.
-        QVERIFY(writeFile(folder.filePath(name), script(tag, record), !name.endsWith(QLatin1String(".uTMP"))));
+        // The installed programs may be run; the downloaded files arrive without run bits.
+        QVERIFY(writeFile(folder.filePath(name), script(tag, record), name.endsWith(QLatin1String(".exe"))));
     }
     const QString program = folder.filePath(QStringLiteral("cash.exe"));
     const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
@@ -183,6 +245,7 @@ void TestSwap::swap()
         return text;
     };
 
+    writeSwap();
     QProcess swapProgram;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -197,6 +260,8 @@ void TestSwap::swap()
     QVERIFY(swapProgram.waitForFinished(20000));
     QCOMPARE(swapProgram.exitStatus(), QProcess::NormalExit);
     QCOMPARE(swapProgram.exitCode(), exitCode);
+    // Done, it has removed itself and its private folder, whatever came of the upgrade.
+    QVERIFY(!QFileInfo::exists(QFileInfo(m_swap).absolutePath()));
     if (running > 0 && exitCode == 0) {
         // Nothing was replaced before the program had ended.
         QVERIFY(runningProgram.waitForFinished(200));
@@ -222,7 +287,7 @@ void TestSwap::swap()
         const QByteArray wanted = tag == QLatin1String("sleep") ? contents(sleep) : script(tag, record);
         QVERIFY2(contents(folder.filePath(name)) == wanted, qPrintable(expectation));
     }
-    // The new program file carries the run bits of the old one; other files keep their own.
+    // The new program file carries the run bits of the old one; other files the mode of the file they replace.
     if (QFile::exists(program))
         QVERIFY(QFileInfo(program).isExecutable());
     for (const QString &name : folder.entryList(QDir::Files))
@@ -232,6 +297,42 @@ void TestSwap::swap()
         runningProgram.kill();
         runningProgram.waitForFinished();
     }
+}
+
+// Each file put in place keeps the mode of the file it replaces; a new file gets the mode a new file gets
+// in that folder.
+void TestSwap::replacedFilesKeepTheirMode()
+{
+    QTemporaryDir root;
+    const QDir folder(root.path());
+    const QString record = root.filePath(QStringLiteral("record.txt"));
+    const QString program = folder.filePath(QStringLiteral("cash"));
+    const struct {
+        const char *name;
+        mode_t before; // 0: no such file yet
+    } files[] = {{"cash", 0750}, {"helper", 0755}, {"private.dat", 0600}, {"shared.dat", 0664}, {"new.dat", 0}};
+    for (const auto &file : files) {
+        const QString path = folder.filePath(QString::fromLatin1(file.name));
+        if (file.before != 0) {
+            QVERIFY(writeFile(path, "old", false));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), file.before) == 0);
+        }
+        QVERIFY(writeFile(path + QStringLiteral(".uTMP"), script(QStringLiteral("new"), record), false));
+    }
+    writeSwap();
+    QProcess swapProgram;
+    swapProgram.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    swapProgram.start(m_swap, {program, QStringLiteral("+/afterupgrade0")});
+    QVERIFY(swapProgram.waitForFinished(20000));
+    QCOMPARE(swapProgram.exitCode(), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const auto &file : files) {
+        const QString path = folder.filePath(QString::fromLatin1(file.name));
+        QCOMPARE(contents(path), script(QStringLiteral("new"), record));
+        QCOMPARE(modeOf(path), file.before != 0 ? file.before : mode_t(0666 & ~mask));
+    }
+    QTRY_COMPARE(readRecord(record), QStringList{QStringLiteral("new /afterupgrade @") + QDir::currentPath()});
 }
 
 void TestSwap::noArgumentsChangesNothing()
@@ -244,6 +345,7 @@ void TestSwap::noArgumentsChangesNothing()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     swapProgram.setProcessEnvironment(environment);
     swapProgram.setWorkingDirectory(folder.path());
+    writeSwap();
     swapProgram.start(m_swap, {});
     QVERIFY(swapProgram.waitForFinished(10000));
     QCOMPARE(swapProgram.exitCode(), 0);

@@ -12,10 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vadev;
 using vadev::test::Fixture;
@@ -23,6 +28,8 @@ using vadev::test::UpgradeServer;
 using vadev::test::UpgradeWindowsUser;
 using Reply = vadev::test::ScriptedHttpServer::Reply;
 using File = UpgradeServer::File;
+
+Q_DECLARE_METATYPE(Reply)
 
 namespace {
 
@@ -54,6 +61,21 @@ void saveShot(QWidget &window, const QString &name)
         window.grab().save(QDir(qEnvironmentVariable("VADEV_SHOT_DIR")).filePath(name));
 }
 
+// A folder made for the swap program alone: directly inside parent, ours, closed to everybody else.
+bool isPrivateSwapFolder(const QString &folder, const QString &parent)
+{
+    struct stat info {};
+    return QFileInfo(folder).absolutePath() == QFileInfo(parent).absoluteFilePath() &&
+           QFileInfo(folder).fileName().startsWith(QLatin1String(".vadev-swap-")) &&
+           ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+QStringList swapFolders(const QString &parent)
+{
+    return QDir(parent).entryList({QStringLiteral(".vadev-swap-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
 File served(const QByteArray &key, const QString &name, const QByteArray &body, const Reply &reply)
 {
     File file{key, name, body};
@@ -78,7 +100,12 @@ private Q_SLOTS:
     void checkedFiles();
     void serverDropsMidFile();
     void closingProgressWindowAborts();
-    void unwritableProgramFolderChangesNothing();
+    void refusedBeforeDownload_data();
+    void refusedBeforeDownload();
+    void releaseFileFailuresAreSaid_data();
+    void releaseFileFailuresAreSaid();
+    void swapProgramNeverThroughOthersPaths_data();
+    void swapProgramNeverThroughOthersPaths();
     void swapProgramThatCannotStartKeepsProgramRunning();
     void endToEndUpgradeAndRestart();
 
@@ -175,7 +202,9 @@ void TestUpgradeDownload::twoFilesThenSwapProgram()
 
     QCOMPARE(fx->shell->started.size(), 1);
     const auto &swap = fx->shell->started.first();
-    QCOMPARE(swap.program, QDir(fx->path(QStringLiteral("tmp"))).filePath(QStringLiteral("Upgrader3.exe")));
+    // In a private folder of its own inside the temporary folder.
+    QCOMPARE(QFileInfo(swap.program).fileName(), QStringLiteral("Upgrader3.exe"));
+    QVERIFY(isPrivateSwapFolder(QFileInfo(swap.program).absolutePath(), fx->path(QStringLiteral("tmp"))));
     QCOMPARE(swap.arguments, QStringList({appFile(QStringLiteral("vadev")), QStringLiteral("+/afterupgrade0")}));
     QCOMPARE(swap.workingDirectory, QDir::currentPath());
     QVERIFY(QFileInfo(swap.program).isExecutable());
@@ -331,20 +360,140 @@ void TestUpgradeDownload::closingProgressWindowAborts()
     QVERIFY(!events.contains(QStringLiteral("end")));
 }
 
-void TestUpgradeDownload::unwritableProgramFolderChangesNothing()
+// What would keep the swap program from finishing is found before anything is downloaded, and said.
+void TestUpgradeDownload::refusedBeforeDownload_data()
 {
-    // Nobody, not even the superuser, creates files in /proc.
-    upgrader->SetProgramPath(QStringLiteral("/proc/vadev"));
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unwritable program folder") << "folder" << "not writable";
+    QTest::newRow("program file without write permission") << "read-only file" << "cannot be replaced";
+    QTest::newRow("program already running from another process") << "running" << "also running";
+    QTest::newRow("said in the user's language") << "running" << "还在另一个窗口";
+}
+
+void TestUpgradeDownload::refusedBeforeDownload()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, said);
+    QProcess other;
+    if (obstacle == QLatin1String("folder")) {
+        // Nobody, not even the superuser, creates files in /proc.
+        upgrader->SetProgramPath(QStringLiteral("/proc/vadev"));
+    } else if (obstacle == QLatin1String("read-only file")) {
+        if (::geteuid() == 0)
+            QSKIP("the superuser may write any file");
+        QVERIFY(QFile::setPermissions(appFile(QStringLiteral("vadev")),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther));
+    } else {
+        QVERIFY(QFile::remove(appFile(QStringLiteral("vadev"))));
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), appFile(QStringLiteral("vadev"))));
+        other.start(appFile(QStringLiteral("vadev")), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+    }
+    if (said.front().unicode() > 0x7f)
+        upgrader->Wizard().setLanguage(wlChineseSimplified);
     server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}});
     start();
     QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 15000));
     QCOMPARE(user->questions, 1);
-    QVERIFY2(fx->dialogs->lastText().contains(QStringLiteral("not writable")), qPrintable(fx->dialogs->lastText()));
+    QVERIFY2(fx->dialogs->lastText().contains(said), qPrintable(fx->dialogs->lastText()));
     QTest::qWait(200);
     QCOMPARE(server->server.requestCount("/files/vadev"), 0);
     QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
     QVERIFY(fx->shell->started.isEmpty());
     QVERIFY(!upgrader->CheckRule().running());
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+    }
+}
+
+// A release file that fails on the way says so: a reset right after the headers is a lost connection, a
+// redirect loop the lost file it is.
+void TestUpgradeDownload::releaseFileFailuresAreSaid_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("said");
+    Reply reset = Reply::ok("new program");
+    reset.resetAfterHeaders = true;
+    QTest::newRow("reset after the headers") << reset << "connlost" << "Connection with remote server lost.";
+    QTest::newRow("redirect loop") << Reply::withStatus(302).header("Location", "/files/vadev") << "lost 302"
+                                   << "Error #302";
+}
+
+void TestUpgradeDownload::releaseFileFailuresAreSaid()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, event);
+    QFETCH(QString, said);
+    server->publishRelease("09/17/2010", {served("url", QStringLiteral("vadev"), "new program", reply)});
+    fx->dialogs->answerNext(No);
+    start();
+    QVERIFY(waitFor(event));
+    QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 5000));
+    const MessageRequest &shown = fx->dialogs->shown.first().request;
+    QVERIFY2(shown.caption == said || shown.text.startsWith(said), qPrintable(shown.caption + shown.text));
+    QTest::qWait(100);
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QVERIFY(fx->shell->started.isEmpty());
+    QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+}
+
+// The swap program is never written or started through a name another account could have placed: a link or
+// a file at its old fixed name stays untouched, and a file changed between writing and starting is not
+// started (the program's own folder is tried next, with the same care).
+void TestUpgradeDownload::swapProgramNeverThroughOthersPaths_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a link at the old name") << "link";
+    QTest::newRow("a file at the old name") << "file";
+    QTest::newRow("swapped between writing and starting") << "swap";
+}
+
+void TestUpgradeDownload::swapProgramNeverThroughOthersPaths()
+{
+    QFETCH(QString, planted);
+    const QString tmp = fx->path(QStringLiteral("tmp"));
+    const QString victim = fx->path(QStringLiteral("victim.txt"));
+    QVERIFY(writeFile(victim, "precious"));
+    const QString oldName = QDir(tmp).filePath(QStringLiteral("Upgrader3.exe"));
+    if (planted == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, oldName));
+    else if (planted == QLatin1String("file"))
+        QVERIFY(writeFile(oldName, "#!/bin/sh\necho someone else's\n"));
+    QStringList swapped;
+    upgrader->OnSwapProgramWritten = [&](const QString &path) {
+        if (planted != QLatin1String("swap") || !swapped.isEmpty())
+            return;
+        swapped << path;
+        // Another file of the same length and name in its place.
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const qint64 size = original.size();
+        original.close();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(writeFile(path, QByteArray(size, 'x')));
+    };
+    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}});
+    start();
+    QVERIFY(waitFor(QStringLiteral("close")));
+    QCOMPARE(readAll(victim), QByteArray("precious"));
+    QCOMPARE(fx->shell->started.size(), 1);
+    const QString started = fx->shell->started.first().program;
+    QVERIFY(started != oldName);
+    if (planted == QLatin1String("swap")) {
+        QVERIFY(!swapped.contains(started));
+        QVERIFY(isPrivateSwapFolder(QFileInfo(started).absolutePath(), app));
+        QCOMPARE(swapFolders(tmp), QStringList{}); // the changed one was removed
+    } else {
+        QVERIFY(isPrivateSwapFolder(QFileInfo(started).absolutePath(), tmp));
+        QVERIFY(QFileInfo(oldName).isSymLink() == (planted == QLatin1String("link")));
+        if (planted == QLatin1String("file"))
+            QCOMPARE(readAll(oldName), QByteArray("#!/bin/sh\necho someone else's\n"));
+    }
 }
 
 void TestUpgradeDownload::swapProgramThatCannotStartKeepsProgramRunning()
@@ -358,9 +507,12 @@ void TestUpgradeDownload::swapProgramThatCannotStartKeepsProgramRunning()
              qPrintable(fx->dialogs->lastText()));
     QCOMPARE(closes, 0);
     QVERIFY(upgradeTempFiles(app).isEmpty());
-    // The temporary folder first, then the program's own folder; neither start worked.
+    // The temporary folder first, then the program's own folder; neither start worked, and neither private
+    // folder stays.
     QCOMPARE(fx->shell->started.size(), 2);
-    QCOMPARE(QFileInfo(fx->shell->started.at(1).program).absolutePath(), app);
+    QCOMPARE(QFileInfo(QFileInfo(fx->shell->started.at(1).program).absolutePath()).absolutePath(), app);
+    QVERIFY(swapFolders(app).isEmpty());
+    QVERIFY(swapFolders(fx->path(QStringLiteral("tmp"))).isEmpty());
 }
 
 // A copy of a program in a temporary folder, a signed newer release whose program is a script that records how
@@ -386,6 +538,8 @@ void TestUpgradeDownload::endToEndUpgradeAndRestart()
     QCOMPARE(readAll(appFile(QStringLiteral("help.txt"))), QByteArray("new help"));
     QVERIFY(upgradeTempFiles(app).isEmpty());
     QVERIFY(QFileInfo(appFile(QStringLiteral("vadev"))).isExecutable());
+    // The swap program removed itself and its private folder.
+    QTRY_VERIFY_WITH_TIMEOUT(swapFolders(fx->path(QStringLiteral("tmp"))).isEmpty(), 5000);
 }
 
 QTEST_MAIN(TestUpgradeDownload)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void compareVersions();
     void percentOf_data();
     void percentOf();
+    void secondsLeft_data();
+    void secondsLeft();
     void splitCommandLine_data();
     void splitCommandLine();
     void browserFromDesktopAssociations();
@@ -209,6 +213,30 @@ void TestUpgradeUtils::percentOf()
     QCOMPARE(int(PercentOf(total, part)), percent);
 }
 
+void TestUpgradeUtils::secondsLeft_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<int>("left");
+    QTest::newRow("half way") << qint64(1000) << qint64(500) << 10 << 10;
+    QTest::newRow("no length: minus the elapsed seconds") << qint64(0) << qint64(500) << 7 << -7;
+    QTest::newRow("nothing received yet") << qint64(1000) << qint64(0) << 3 << -3;
+    QTest::newRow("one byte of 2 GB after a minute stays an int")
+        << qint64(2147483647) << qint64(1) << 60 << std::numeric_limits<int>::max();
+    QTest::newRow("a negative length stays an int")
+        << qint64(-2147483647) << qint64(1) << 60 << std::numeric_limits<int>::min();
+}
+
+void TestUpgradeUtils::secondsLeft()
+{
+    QFETCH(qint64, total);
+    QFETCH(qint64, received);
+    QFETCH(int, elapsed);
+    QFETCH(int, left);
+    QCOMPARE(SecondsLeft(total, received, elapsed), left);
+}
+
 void TestUpgradeUtils::splitCommandLine_data()
 {
     QTest::addColumn<QString>("command");
@@ -276,14 +304,13 @@ void TestUpgradeUtils::browserFromDesktopAssociations()
     QCOMPARE(DefaultProgramFor(QStringLiteral(".")), QString());
     QCOMPARE(DefaultProgramFor(QString()), QString());
 
+    // Addresses go to the desktop's own opener, new window or not: no program is started from an Exec line
+    // (a sandboxed browser's cannot be run that way).
     OpenURL(QStringLiteral("https://www.zenlo.example/"), true);
-    QCOMPARE(f.shell->started.size(), 1);
-    QCOMPARE(f.shell->started[0].program, QStringLiteral("/opt/web browser/run"));
-    QCOMPARE(f.shell->started[0].arguments, QStringList{"https://www.zenlo.example/"});
-    // Without a new window the desktop opens it as it likes.
     OpenURL(QStringLiteral("www.zenlo.example/news"), false);
-    QCOMPARE(f.shell->urls, QList<QUrl>{QUrl(QStringLiteral("http://www.zenlo.example/news"))});
-    QCOMPARE(f.shell->started.size(), 1);
+    QCOMPARE(f.shell->urls, (QList<QUrl>{QUrl(QStringLiteral("https://www.zenlo.example/")),
+                                         QUrl(QStringLiteral("http://www.zenlo.example/news"))}));
+    QVERIFY(f.shell->started.isEmpty());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
         qunsetenv(name);
 }
@@ -311,6 +338,17 @@ void TestUpgradeUtils::fileDatesAndSizes()
     QCOMPARE(qint64(after.st_atim.tv_sec), when.addDays(1).toSecsSinceEpoch());
     QCOMPARE(qint64(after.st_mtim.tv_sec), when.toSecsSinceEpoch());
     QVERIFY(!SetFileDates(dir.filePath(QStringLiteral("missing")), -1, 0, -1));
+
+    // Outside 1980 to 2107 a time is left as it is: an unreadable Last-Modified comes as 1899.
+    const TDateTime outside[] = {ParseHTTPDate(QStringLiteral("not a date")), 0.5,
+                                 toTDateTime(QDateTime(QDate(1979, 12, 31), QTime(23, 0))),
+                                 toTDateTime(QDateTime(QDate(2108, 1, 1), QTime(1, 0)))};
+    for (const TDateTime value : outside) {
+        QVERIFY(SetFileDates(path, value, value, value));
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(qint64(after.st_mtim.tv_sec), when.toSecsSinceEpoch());
+        QCOMPARE(qint64(after.st_atim.tv_sec), when.addDays(1).toSecsSinceEpoch());
+    }
 }
 
 void TestUpgradeUtils::foldersResourcesAndClosing()

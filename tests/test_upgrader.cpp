@@ -4,6 +4,7 @@
 #include "support/UpgradeScenario.h"
 
 #include "app/TMainForm.h"
+#include "BuildConfig.h"
 #include "upgrade/upSelfUpgrader.h"
 
 #include <QDir>
@@ -149,6 +150,8 @@ void TestUpgrader::decision_data()
     const QByteArray two = "#url=http://h/a.exe\r\n#url1=http://h/skipped\r\n#url2=http://h/b.chm\r\n";
     const QDate sameDay(2010, 9, 16);
     QTest::newRow("same date") << ("#date=09/16/2010\r\n" + two) << sameDay << "noupdate" << 0 << "";
+    QTest::newRow("older release replayed") << ("#date=09/15/2010\r\n" + two) << QDate(2011, 1, 1) << "noupdate"
+                                            << 0 << "";
     QTest::newRow("a day newer") << ("#date=09/17/2010\r\n" + two) << sameDay << "begin later" << 2 << "";
     QTest::newRow("key in capitals") << ("#DATE=09/17/2010\r\n" + two) << sameDay << "begin later" << 2 << "";
     QTest::newRow("invalid date is today, same day") << ("#date=2010-09-17\r\n" + two) << sameDay << "noupdate"
@@ -207,12 +210,13 @@ void TestUpgrader::refusedInformationFile_data()
     const std::pair<const char *, const char *> faults[] = {
         {"404", "noinfo"},           {"signature 404", "noinfo"},   {"unsigned", "noinfo"},
         {"tampered file", "noinfo"}, {"tampered signature", "noinfo"}, {"other key", "noinfo"},
-        {"no server", "unreachable"}};
+        {"no server", "unreachable"}, {"endless file", "noinfo"}, {"endless signature", "noinfo"}};
     for (const auto &[fault, event] : faults)
         QTest::addRow("%s, default", fault) << QString::fromLatin1(fault) << 0 << QString::fromLatin1(event)
                                             << QString();
     QTest::newRow("404, with mNoInfoFile") << "404" << int(mNoInfoFile) << "noinfo" << noInfo;
     QTest::newRow("tampered file, with mNoInfoFile") << "tampered file" << int(mNoInfoFile) << "noinfo" << noInfo;
+    QTest::newRow("endless file, with mNoInfoFile") << "endless file" << int(mNoInfoFile) << "noinfo" << noInfo;
     QTest::newRow("no server, with mHostUnreachable") << "no server" << int(mHostUnreachable) << "unreachable"
                                                       << "Host http://127.0.0.1";
 }
@@ -248,6 +252,14 @@ void TestUpgrader::refusedInformationFile()
         http.script("/vadev.inf.minisig", {Reply::ok(vadev::test::ReleaseSigner().sign(info))});
     } else if (fault == QLatin1String("no server")) {
         upgrader->SetInfoFileURL(deadAddress());
+    } else if (fault.startsWith(QLatin1String("endless"))) {
+        // A body without end is refused once it passes what any information file needs.
+        Reply endless;
+        endless.endlessBody = true;
+        endless.drip(65536, 1);
+        const bool ofFile = fault == QLatin1String("endless file");
+        http.script("/vadev.inf", {ofFile ? endless : Reply::ok(info)});
+        http.script("/vadev.inf.minisig", {ofFile ? Reply::ok(signature) : endless});
     }
     upgrader->SetShowMessages(upgrader->ShowMessages() | extraFlags);
     upgrader->CheckForUpgrade();
@@ -283,9 +295,9 @@ void TestUpgrader::redirectOpensFirstAddress()
     upgrader->CheckForUpgrade();
     QVERIFY(QTest::qWaitFor([&] { return !fx->shell->urls.isEmpty() || !fx->shell->started.isEmpty(); }, 10000));
     QCOMPARE(user->questions, 1);
-    const QString opened = fx->shell->urls.isEmpty() ? fx->shell->started.first().arguments.value(0)
-                                                     : fx->shell->urls.first().toString();
-    QCOMPARE(opened, QStringLiteral("https://www.zenlo.example/new"));
+    // Through the desktop's own opener, never a program of our choosing.
+    QCOMPARE(fx->shell->urls, QList<QUrl>{QUrl(QStringLiteral("https://www.zenlo.example/new"))});
+    QVERIFY(fx->shell->started.isEmpty());
     QTest::qWait(100);
     QCOMPARE(server->server.requests().size(), 2); // the information file and its signature, nothing else
     QVERIFY(!upgrader->CheckRule().running());
@@ -335,7 +347,8 @@ void TestUpgrader::laterIsNotAskedAgain()
     qunsetenv("VADEV_UPDATE_URL");
     TupSelfUpgrader &mainUpgrader = form->upSelfUpgrader1();
     QCOMPARE(mainUpgrader.InfoFileURL(), server->infoUrl());
-    QCOMPARE(mainUpgrader.VersionDate(), QStringLiteral("09/16/2010"));
+    // The release date is the build's own (VADEV_RELEASE_DATE).
+    QCOMPARE(mainUpgrader.VersionDate(), QString::fromLatin1(build::releaseDate));
     QCOMPARE(mainUpgrader.ShowMessages(), 75);
     mainUpgrader.SetProgramPath(fx->path(QStringLiteral("vadev")));
     user->upgrade = false;
@@ -402,16 +415,52 @@ void TestUpgrader::autoCheckRetriesOnlyUnreachable()
     QVERIFY(fx->dialogs->shown.isEmpty()); // slot 24 never in a silent check
 }
 
+// What earlier upgrades left is removed at start-up, without following a link and without touching what
+// belongs to nobody but another account.
 void TestUpgrader::constructionRemovesLeftSwapProgram()
 {
     upgrader.reset();
-    const QString left = QDir(QDir::tempPath()).filePath(QStringLiteral("Upgrader3.exe"));
-    QFile file(left);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QVERIFY(QFile::exists(left));
+    const QDir temp(QDir::tempPath());
+    const QString victims = fx->path(QStringLiteral("victims"));
+    QVERIFY(QDir().mkpath(victims));
+    const QString victim = QDir(victims).filePath(QStringLiteral("precious"));
+    QFile precious(victim);
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("precious") == 8);
+    precious.close();
+    auto plant = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    auto privateFolder = [&](const QString &name, QFile::Permissions mode) {
+        const QString path = temp.filePath(name);
+        return QDir().mkpath(path) && QFile::setPermissions(path, mode) ? path : QString();
+    };
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    // The old fixed name as a file of ours, and as a link.
+    QVERIFY(plant(temp.filePath(QStringLiteral("Upgrader3.exe")), "old swap program"));
+    const QString left = privateFolder(QStringLiteral(".vadev-swap-left01"), ownerOnly);
+    QVERIFY(plant(QDir(left).filePath(QStringLiteral("Upgrader3.exe")), "left swap program"));
+    QVERIFY(QFile::link(victim, QDir(left).filePath(QStringLiteral("link"))));
+    QVERIFY(QFile::link(victims, temp.filePath(QStringLiteral(".vadev-swap-link01"))));
+    const QString open = privateFolder(QStringLiteral(".vadev-swap-open01"), ownerOnly | QFile::ReadOther |
+                                                                                 QFile::ExeOther);
+    QVERIFY(plant(QDir(open).filePath(QStringLiteral("kept")), "not ours to judge"));
+
     makeUpgrader();
-    QVERIFY(!QFile::exists(left));
+    QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("Upgrader3.exe"))));
+    QVERIFY(!QFileInfo::exists(left));
+    QCOMPARE(QFile::symLinkTarget(temp.filePath(QStringLiteral(".vadev-swap-link01"))), victims);
+    QVERIFY(QFile::exists(QDir(open).filePath(QStringLiteral("kept"))));
+    QCOMPARE(QDir(victims).entryList(QDir::Files), QStringList{QStringLiteral("precious")});
+
+    // A link at the old name is not ours to remove, and what it points to stays.
+    upgrader.reset();
+    QVERIFY(QFile::link(victim, temp.filePath(QStringLiteral("Upgrader3.exe"))));
+    makeUpgrader();
+    QVERIFY(QFileInfo(temp.filePath(QStringLiteral("Upgrader3.exe"))).isSymLink());
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("precious"));
 }
 
 void TestUpgrader::settingsAndRestartMarker()

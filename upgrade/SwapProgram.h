@@ -2,14 +2,36 @@
 
 #include <QString>
 
+#include <optional>
+#include <sys/types.h>
+#include <time.h>
+
 namespace vadev {
 
 // The swap program's file name, the same on every system.
 inline constexpr const char *swapProgramName = "Upgrader3.exe";
 
-// Writes the swap program carried inside the program (resource "UPSWAP") as folder/Upgrader3.exe,
-// replacing a file of that name, with the run bits set. Returns the file's path, or an empty text
-// with the reason in error when it cannot be written.
-QString writeSwapProgram(const QString &folder, QString *error = nullptr);
+// The swap program as written out for one upgrade: its file inside a private folder of its own.
+struct SwapProgramFile {
+    QString folder; // made for it alone: mode 0700, a random name
+    QString path;   // folder/Upgrader3.exe
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{}; // a file made anew under a reused inode number has another change time
+};
+
+// Writes the swap program carried inside the program (resource "UPSWAP") into a fresh private folder made
+// inside parent (mkdtemp), creating the file exclusively and without following links, so nothing another
+// account placed there is ever written through. Empty, with the reason in error, when it cannot.
+std::optional<SwapProgramFile> writeSwapProgram(const QString &parent, QString *error = nullptr);
+// Whether the file at the written path is still exactly what was written, in a folder still ours alone:
+// asked right before it is started.
+bool swapProgramIntact(const SwapProgramFile &file);
+// Removes the written file and its folder (when it could not be started).
+void removeSwapProgram(const SwapProgramFile &file);
+// Removes what earlier upgrades left in parent: private folders of ours with their files, and the swap
+// program under its old fixed name. Links are removed as links, never followed; folders and files of
+// another account are left alone.
+void removeLeftSwapPrograms(const QString &parent);
 
 } // namespace vadev

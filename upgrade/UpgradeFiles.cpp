@@ -1,12 +1,16 @@
 #include "upgrade/UpgradeFiles.h"
 
+#include "swap/Process.h"
 #include "upgrade/upUtils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace vadev {
 
@@ -52,6 +56,20 @@ bool folderWritable(const QString &folder)
 {
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vadev-upgrade-XXXXXX")));
     return probe.open();
+}
+
+bool programFileReplaceable(const QString &programPath)
+{
+    const QByteArray path = QFile::encodeName(programPath);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && ::access(path.constData(), W_OK) == 0;
+}
+
+bool programRunningElsewhere(const QString &programPath)
+{
+    return upswap::isRunBySomeProcess(QFile::encodeName(programPath).toStdString(), ::getpid());
 }
 
 bool folderAllowsPrograms(const QString &folder)

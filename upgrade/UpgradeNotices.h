@@ -8,5 +8,7 @@ namespace vadev {
 // follow the language in force (Chinese for both Chinese languages, English for every other).
 QString programFolderNotWritableText(const QString &folder);
 QString swapProgramNotStartedText();
+QString programFileNotReplaceableText(const QString &programPath);
+QString programRunningElsewhereText(const QString &programPath);
 
 } // namespace vadev

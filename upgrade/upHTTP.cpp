@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <curl/curl.h>
 
@@ -30,6 +31,7 @@ TupCustomHTTP::~TupCustomHTTP()
     if (m_transfer) {
         m_transfer->aborted = true;
         m_transfer->CloseConnections();
+        m_transfer->ReleaseStream();
     }
     m_worker->Suspend();
     m_worker.reset();
@@ -80,6 +82,8 @@ bool TupCustomHTTP::StartTransfer()
     request.userAgent = UserAgent();
     request.useCache = m_useCache;
     request.bufferSize = m_bufferSize;
+    request.memoryLimit = m_memoryLimit;
+    request.deadlineSeconds = m_deadlineSeconds;
     request.accessType = m_proxy->AccessType();
     request.proxyServer = m_proxy->ProxyServer();
     request.proxyPort = m_proxy->ProxyPort();
@@ -101,11 +105,18 @@ bool TupCustomHTTP::StartTransfer()
         }
     });
     // The worker alone keeps the transfer alive from here on; the engine's reference goes with Abort.
-    if (!m_worker->Execute()) {
+    const bool started = m_worker->Execute();
+    m_worker->SetOnExecute({});
+    if (!started) {
         m_transfer.reset();
         return false;
     }
     return true;
+}
+
+bool TupCustomHTTP::BodyOverLimit() const
+{
+    return m_transfer && m_transfer->overLimit;
 }
 
 void TupCustomHTTP::Abort()
@@ -113,10 +124,24 @@ void TupCustomHTTP::Abort()
     if (m_transfer) {
         m_transfer->aborted = true;
         m_transfer->CloseConnections();
+        // The discarded worker may take a while to leave; the file and the memory go now.
+        m_transfer->ReleaseStream();
     }
     if (Busy())
         m_worker->ResetWorker();
     m_transfer.reset();
+}
+
+template <typename Handler, typename... Args>
+bool TupCustomHTTP::Fire(const Handler &handler, Args &&...args)
+{
+    if (!handler)
+        return true;
+    const QPointer<TupCustomHTTP> alive(this);
+    // A copy: destroying the engine inside the handler destroys the member it was called through.
+    const Handler call = handler;
+    call(this, std::forward<Args>(args)...);
+    return !alive.isNull();
 }
 
 void TupCustomHTTP::TransferRaised()
@@ -126,13 +151,15 @@ void TupCustomHTTP::TransferRaised()
 }
 
 // Runs in the main thread once the worker's work is over; Busy is already false. A handler may start the
-// next transfer (m_transfer then changes) or abort (no further event of this one).
+// next transfer (m_transfer then changes), abort (no further event of this one), or destroy the engine
+// (nothing of it is touched after).
 void TupCustomHTTP::Completion()
 {
     const std::shared_ptr<TupHTTPTransfer> t = m_transfer;
     if (!t)
         return;
-    auto live = [&] { return !t->aborted; };
+    bool alive = true;
+    auto live = [&] { return alive && !t->aborted; };
     if (t->stream)
         t->stream->seek(0);
 
@@ -140,45 +167,41 @@ void TupCustomHTTP::Completion()
     const bool targetFile = t->streamIsFile;
     if (t->Continue) {
         if (t->success && !t->stream) {
-            if (OnError)
-                OnError(this);
+            alive = Fire(OnError);
         } else if (t->success) {
             QIODevice *handed = t->stream.get();
             if (targetFile) {
                 t->stream.reset();
                 handed = nullptr;
             }
-            if (OnTransferDone)
-                OnTransferDone(this, t->contentType, int(quint32(t->bytesReceived)), handed);
+            alive = Fire(OnTransferDone, t->contentType, int(quint32(t->bytesReceived)), handed);
         } else {
             failed = true;
             // A transfer that raised has had its OnError already.
-            if (!t->raised && OnError)
-                OnError(this);
+            if (!t->raised)
+                alive = Fire(OnError);
             if (live()) {
-                if (t->status == -1) {
-                    if (OnServerUnreachable)
-                        OnServerUnreachable(this);
-                } else if (t->status == 200) {
-                    if (OnTransferIncomplete)
-                        OnTransferIncomplete(this, t->contentType, t->contentLength, int(quint32(t->bytesReceived)),
-                                             t->stream.get());
-                } else if (OnHTTPError) {
-                    OnHTTPError(this, t->status, t->stream.get());
-                }
+                if (t->status == -1)
+                    alive = Fire(OnServerUnreachable);
+                else if (t->status == 200)
+                    alive = Fire(OnTransferIncomplete, t->contentType, t->contentLength,
+                                 int(quint32(t->bytesReceived)), t->stream.get());
+                else
+                    alive = Fire(OnHTTPError, t->status, t->stream.get());
             }
         }
     }
-    t->stream.reset();
+    t->ReleaseStream();
     if (failed && targetFile) {
         // A transfer started from one of the events may already be writing to the same name.
-        const bool reused = m_transfer && m_transfer != t && m_transfer->request.fileName == t->request.fileName;
+        const bool reused =
+            alive && m_transfer && m_transfer != t && m_transfer->request.fileName == t->request.fileName;
         if (!reused)
             QFile::remove(t->request.fileName);
     }
-    if (!t->Continue && live() && OnTransferCancelled)
-        OnTransferCancelled(this);
-    if (m_transfer == t)
+    if (!t->Continue && live())
+        alive = Fire(OnTransferCancelled);
+    if (alive && m_transfer == t)
         m_transfer.reset();
 }
 

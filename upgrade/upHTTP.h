@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -99,7 +100,13 @@ using TupHTTPNotifyEvent = std::function<void(TupCustomHTTP *Sender)>;
 //   end with OnError followed by OnTransferIncomplete (status 200), OnHTTPError (any other status) or
 //   OnServerUnreachable (no status), never with OnTransferDone.
 // - A hostile server cannot hang or exhaust the program: reply headers are limited to 256 KiB, redirects
-//   to 10 (http and https only), and a connection that stays silent for 5 minutes ends as a failure.
+//   to 10 (http and https only), a body kept in memory to MemoryLimit, a body written to FileName to 2 GiB;
+//   a connection that stays silent for 5 minutes, and a request that takes longer than TransferDeadline,
+//   end as failures. A body refused for its size ends as incomplete (status 200) or as the HTTP error it
+//   was, with BodyOverLimit true during those events.
+// - A reply that ends after its headers (status read) is incomplete, whenever it ends; a redirect loop is
+//   the HTTP error of its last redirect.
+// - A handler may destroy the engine, also a completion handler: nothing of the engine is touched after.
 class TupCustomHTTP : public TupLoginComponent {
     Q_OBJECT
     Q_PROPERTY(QString URL READ URL WRITE SetURL)
@@ -130,6 +137,14 @@ public:
     void SetTransferBufferSize(int value);
     TThreadPriority ThreadPriority() const;
     void SetThreadPriority(TThreadPriority value);
+    // The most body bytes kept in memory (a body without FileName, or an error page without length).
+    qint64 MemoryLimit() const { return m_memoryLimit; }
+    void SetMemoryLimit(qint64 bytes) { m_memoryLimit = std::max<qint64>(bytes, 0); }
+    // The longest one request may take, headers and body; 0 for none.
+    int TransferDeadline() const { return m_deadlineSeconds; }
+    void SetTransferDeadline(int seconds) { m_deadlineSeconds = std::max(seconds, 0); }
+    // During the completion events: whether the body was refused for passing its limit.
+    bool BodyOverLimit() const;
     QString AcceptTypes() const { return QStringLiteral("text/html, */*"); }
     QString UserAgent() const;
 
@@ -155,12 +170,17 @@ private:
     friend class TupHTTPTransfer;
     void Completion();
     void TransferRaised();
+    // Calls a handler the engine may not outlive; false when the engine is gone afterwards.
+    template <typename Handler, typename... Args>
+    bool Fire(const Handler &handler, Args &&...args);
 
     QString m_url;
     QString m_fileName;
     bool m_hideTargetFile = false;
     bool m_useCache = true;
     int m_bufferSize = 4096;
+    qint64 m_memoryLimit = 16 << 20;
+    int m_deadlineSeconds = 2 * 60 * 60;
     std::unique_ptr<TupHTTPProxy> m_proxy;
     // Set only by an OnProxyAuthenticationRequest handler; kept from one transfer to the next.
     QString m_proxyUsername;

@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +21,7 @@ constexpr long connectTimeoutSeconds = 60;
 constexpr long silentSecondsLimit = 300;
 constexpr qsizetype headerBufferSize = 4096;   // a header value this long or longer counts as absent
 constexpr qint64 maxReservedMemory = 64 << 20; // a memory target is never sized beyond this in advance
+constexpr qint64 maxBodyBytes = 0x7fffffff;     // BytesReceived is a 32-bit figure; nothing longer is taken
 constexpr qint64 maxFileChunk = 16 << 20;
 constexpr qint64 fileReadBlock = 256 * 1024; // a local file is read in blocks of at least this, then chunked
 
@@ -66,6 +66,19 @@ void TupHTTPTransfer::CloseConnections()
         ::shutdown(socket, SHUT_RDWR);
 }
 
+void TupHTTPTransfer::ReleaseStream()
+{
+    std::lock_guard<std::mutex> lock(m_streamLock);
+    m_released = true;
+    stream.reset();
+}
+
+bool TupHTTPTransfer::StreamReleased() const
+{
+    std::lock_guard<std::mutex> lock(m_streamLock);
+    return m_released;
+}
+
 void TupHTTPTransfer::Run()
 {
     status = -1;
@@ -86,8 +99,11 @@ void TupHTTPTransfer::Run()
     if (m_caught)
         std::rethrow_exception(m_caught);
     // The target is written through a buffer: what could not reach the disk fails the transfer here.
-    if (streamIsFile && !TupCustomThread::CurrentDiscarded() && !static_cast<QFile *>(stream.get())->flush())
-        m_writeFailed = true;
+    {
+        std::lock_guard<std::mutex> lock(m_streamLock);
+        if (streamIsFile && stream && !m_released && !static_cast<QFile *>(stream.get())->flush())
+            m_writeFailed = true;
+    }
     Judge();
 }
 
@@ -151,8 +167,9 @@ void TupHTTPTransfer::RunHttp()
         m_block.clear();
         m_blockComplete = false;
         m_headerBytes = 0;
-        m_bodyStarted = false;
+        m_headersHandled = false;
         m_readBody = false;
+        m_transportFailed = false;
         if (!m_user.isEmpty() || !m_password.isEmpty()) {
             curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.toUtf8().constData());
             curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.toUtf8().constData());
@@ -166,11 +183,15 @@ void TupHTTPTransfer::RunHttp()
         const CURLcode rc = curl_easy_perform(m_curl);
         if (m_caught || TupCustomThread::CurrentDiscarded())
             break;
-        // A reply whose headers came but no body (none announced, or the connection ended first).
-        if (!m_bodyStarted && m_blockComplete && (rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
-            m_bodyStarted = true;
+        // A reply left for libcurl to follow or to answer itself that it did not: a redirect past the limit
+        // counts as the reply it is, and so does a challenge it could not answer.
+        if (!m_headersHandled && m_blockComplete && (FinalReply() || rc == CURLE_TOO_MANY_REDIRECTS ||
+                                                     rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
+            m_headersHandled = true;
             m_readBody = AfterHeaders();
         }
+        // Ended by the other side or the network, not by this side's refusal to take the body.
+        m_transportFailed = rc != CURLE_OK && !(m_headersHandled && !m_readBody);
         if (!m_tryAgain)
             break;
     }
@@ -186,12 +207,16 @@ void TupHTTPTransfer::ConfigureCurl()
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // A proxy's answer to CONNECT is not the server's reply.
+    curl_easy_setopt(m_curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, maxRedirects);
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_USERAGENT, request.userAgent.toUtf8().constData());
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, silentSecondsLimit);
+    if (request.deadlineSeconds > 0)
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, long(request.deadlineSeconds) * 1000L);
     // libcurl hands over what each read brought, up to this; Store cuts it into chunks of bufferSize.
     curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(CURL_MAX_READ_SIZE));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::WriteCallback);
@@ -230,7 +255,7 @@ void TupHTTPTransfer::Judge()
     success = status == 200;
     if (success && contentLength != 0 && stream)
         success = qint64(contentLength) == bytesReceived;
-    if (m_writeFailed)
+    if (m_writeFailed || m_transportFailed || overLimit)
         success = false;
 }
 
@@ -238,9 +263,12 @@ void TupHTTPTransfer::Judge()
 // when no body is to be read (sent again, cancelled, no stream, or the worker was discarded).
 bool TupHTTPTransfer::AfterHeaders()
 {
-    long code = 0;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
-    status = int(code);
+    status = BlockStatus();
+    if (status == 0) {
+        long code = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
+        status = int(code);
+    }
     if (!AskForCredentials() || m_tryAgain)
         return false;
 
@@ -318,7 +346,11 @@ bool TupHTTPTransfer::AskForCredentials()
 bool TupHTTPTransfer::PrepareStream()
 {
     return TupCustomThread::Synchronize([this] {
-        if (success && !request.fileName.isEmpty()) {
+        if (aborted)
+            return;
+        // A release file goes to its target as it arrives, whether its length was announced or not; only
+        // an error page without a length is kept in memory, within the limit.
+        if ((success || status == 200) && !request.fileName.isEmpty()) {
             QFile::remove(request.fileName);
             auto file = std::make_unique<QFile>(request.fileName);
             if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
@@ -329,7 +361,8 @@ bool TupHTTPTransfer::PrepareStream()
         }
         auto memory = std::make_unique<QBuffer>();
         if (success)
-            memory->buffer().reserve(qsizetype(std::clamp<qint64>(contentLength, 0, maxReservedMemory)));
+            memory->buffer().reserve(
+                qsizetype(std::clamp<qint64>(contentLength, 0, std::min(maxReservedMemory, request.memoryLimit))));
         memory->open(QIODevice::ReadWrite);
         stream = std::move(memory);
     });
@@ -340,8 +373,10 @@ bool TupHTTPTransfer::PrepareStream()
 // worker waiting throughout, but the main thread is woken once per read rather than once per chunk.
 bool TupHTTPTransfer::Store(const char *data, qint64 size)
 {
-    if (!request.wantsProgress)
-        return StoreChunks(data, size, false);
+    if (!request.wantsProgress) {
+        std::lock_guard<std::mutex> lock(m_streamLock);
+        return !m_released && StoreChunks(data, size, false);
+    }
     bool stored = false;
     const bool delivered = TupCustomThread::Synchronize([&] { stored = StoreChunks(data, size, true); });
     return delivered && stored;
@@ -350,10 +385,15 @@ bool TupHTTPTransfer::Store(const char *data, qint64 size)
 bool TupHTTPTransfer::StoreChunks(const char *data, qint64 size, bool report)
 {
     const qint64 chunk = request.bufferSize;
+    const qint64 limit = streamIsFile ? maxBodyBytes : std::min(maxBodyBytes, request.memoryLimit);
     for (qint64 offset = 0; offset < size; offset += chunk) {
-        if (report && aborted) // Abort from the previous chunk's handler
+        if (report && (aborted || m_released)) // Abort from the previous chunk's handler
             return false;
         const qint64 length = std::min(chunk, size - offset);
+        if (bytesReceived + length > limit) {
+            overLimit = true;
+            return false;
+        }
         if (stream->write(data + offset, length) != length) {
             m_writeFailed = true;
             return false;
@@ -362,7 +402,7 @@ bool TupHTTPTransfer::StoreChunks(const char *data, qint64 size, bool report)
         if (report)
             FireProgress();
     }
-    return !(report && aborted);
+    return !(report && (aborted || m_released));
 }
 
 // Main thread, inside the synchronised call of Store.
@@ -373,8 +413,7 @@ void TupHTTPTransfer::FireProgress()
     const int elapsed = int(elapsedMs / 1000);
     const int received = int(quint32(bytesReceived));
     const quint8 percent = PercentOf(contentLength, received);
-    const int left =
-        (received != 0 ? int(std::nearbyint(double(contentLength) / double(received) * elapsed)) : 0) - elapsed;
+    const int left = SecondsLeft(contentLength, received, elapsed);
     float rate = float(double(received) / 1024.0);
     if (elapsed != 0)
         rate /= float(elapsed);
@@ -386,7 +425,10 @@ void TupHTTPTransfer::FireProgress()
     } catch (...) {
         // Dropped, as for any synchronised call: the transfer goes on.
     }
-    // A handler that read the stream must not move where the next chunk goes.
+    // A handler that read the stream must not move where the next chunk goes; one that aborted (or
+    // destroyed the engine) has taken the stream away.
+    if (aborted || m_released)
+        return;
     if (stream->pos() != position)
         stream->seek(position);
 }
@@ -413,8 +455,8 @@ size_t TupHTTPTransfer::WriteCallback(char *data, size_t size, size_t count, voi
     try {
         if (TupCustomThread::CurrentDiscarded())
             return 0;
-        if (!t->m_bodyStarted) {
-            t->m_bodyStarted = true;
+        if (!t->m_headersHandled) { // a reply whose headers were left to libcurl, and it took it after all
+            t->m_headersHandled = true;
             t->m_readBody = t->AfterHeaders();
         }
         if (!t->m_readBody || !t->Store(data, qint64(size * count)))
@@ -441,8 +483,48 @@ size_t TupHTTPTransfer::HeaderCallback(char *data, size_t size, size_t count, vo
     if (!t->m_blockComplete) {
         t->m_block.append(line);
         t->m_blockComplete = line == "\r\n" || line == "\n";
+        if (t->m_blockComplete)
+            t->HeadersComplete();
     }
-    return size * count;
+    return t->m_headersHandled && !t->m_readBody ? 0 : size * count;
+}
+
+// The reply's headers are in. When it is the reply to be reported, its headers are reported now rather than
+// with the first byte of its body, which may never come.
+void TupHTTPTransfer::HeadersComplete()
+{
+    try {
+        if (m_headersHandled || TupCustomThread::CurrentDiscarded() || !FinalReply())
+            return;
+        m_headersHandled = true;
+        m_readBody = AfterHeaders();
+    } catch (...) {
+        m_caught = std::current_exception();
+        m_headersHandled = true;
+        m_readBody = false;
+    }
+}
+
+// The status code of the reply whose headers are being read, 0 when its status line has none.
+int TupHTTPTransfer::BlockStatus() const
+{
+    return m_block.left(m_block.indexOf('\n')).simplified().split(' ').value(1).toInt();
+}
+
+// Whether the reply whose headers are in is the one to report, rather than one libcurl goes on from by
+// itself: an interim reply, a redirect it follows, or a challenge it answers with the credentials it has.
+bool TupHTTPTransfer::FinalReply() const
+{
+    const int code = BlockStatus();
+    if (code < 200)
+        return false;
+    if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && Header("location"))
+        return false;
+    if (code == 401 && (!m_user.isEmpty() || !m_password.isEmpty()))
+        return false;
+    if (code == 407 && (!m_proxyUser.isEmpty() || !m_proxyPassword.isEmpty()))
+        return false;
+    return true;
 }
 
 int TupHTTPTransfer::ProgressCallback(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

@@ -24,6 +24,8 @@ struct TupHTTPRequest {
     QString userAgent;
     bool useCache = true;
     int bufferSize = 4096;
+    qint64 memoryLimit = 0;  // most body bytes held in memory
+    int deadlineSeconds = 0; // longest time one request may take, body included
     TupHTTPAccessType accessType = TupHTTPAccessType::atPreconfig;
     QString proxyServer;
     int proxyPort = 8080;
@@ -48,6 +50,9 @@ public:
     void Run();
     // Any thread: shuts the open connections so that a read waiting on them returns now.
     void CloseConnections();
+    // Main thread: closes the target file and frees the memory body now; the worker stores nothing more.
+    void ReleaseStream();
+    bool StreamReleased() const;
 
     const TupHTTPRequest request;
     int status = -1;
@@ -59,7 +64,8 @@ public:
     qint64 bytesReceived = 0;
     std::unique_ptr<QIODevice> stream;
     bool streamIsFile = false;
-    bool aborted = false; // main thread only
+    bool overLimit = false; // the body passed what may be held
+    bool aborted = false;   // main thread only
 
 private:
     void RunFile(const QString &path);
@@ -67,6 +73,9 @@ private:
     void ConfigureCurl();
     void Judge();
     bool AfterHeaders();
+    void HeadersComplete();
+    bool FinalReply() const;
+    int BlockStatus() const;
     bool AskForCredentials();
     bool PrepareStream();
     bool Store(const char *data, qint64 size);
@@ -90,11 +99,17 @@ private:
     QByteArray m_block; // the reply headers being read, status line first
     bool m_blockComplete = false;
     qint64 m_headerBytes = 0;
-    bool m_bodyStarted = false;
+    bool m_headersHandled = false;
     bool m_readBody = false;
     bool m_tryAgain = false;
     bool m_writeFailed = false;
+    bool m_transportFailed = false; // the connection ended with an error
     std::exception_ptr m_caught;
+
+    // Taken by the worker around what it does to the stream outside synchronised calls, and by
+    // ReleaseStream, so an abort never pulls the stream from under a write.
+    mutable std::mutex m_streamLock;
+    bool m_released = false;
 
     std::mutex m_socketLock;
     std::set<int> m_sockets;

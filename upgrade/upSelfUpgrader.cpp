@@ -17,6 +17,9 @@ namespace vadev {
 TupSelfUpgrader::TupSelfUpgrader(QObject *owner) : TupCustomHTTP(owner)
 {
     SetHideTargetFile(true);
+    // The information file and its signature are small, and a release file goes to disk: no more than this
+    // is ever held in memory for any server.
+    SetMemoryLimit(infoFileLimit);
     m_wizard.setLanguage(wlAuto);
     m_versionDate = services().clock->today().toString(QStringLiteral("MM/dd/yyyy"));
     m_programPath = QCoreApplication::applicationFilePath();
@@ -40,9 +43,9 @@ TupSelfUpgrader::TupSelfUpgrader(QObject *owner) : TupCustomHTTP(owner)
         AuthorizationRequest(Realm, TryAgain);
     };
 
-    // A swap program left by an earlier upgrade, in either place it may have been written to.
-    QFile::remove(TempFolder() + QLatin1String(swapProgramName));
-    QFile::remove(QDir(ProgramFolder()).filePath(QLatin1String(swapProgramName)));
+    // What an earlier upgrade's swap program left, in either place it may have been written to.
+    removeLeftSwapPrograms(TempFolder());
+    removeLeftSwapPrograms(ProgramFolder());
 
     m_timer.setInterval(autoCheckInterval);
     connect(&m_timer, &QTimer::timeout, this, &TupSelfUpgrader::TimerTick);
@@ -65,6 +68,7 @@ void TupSelfUpgrader::SetInfoFileMode(bool value)
 {
     m_infoFileMode = value;
     SetUseCache(!value);
+    SetTransferDeadline(value ? infoFileDeadline : releaseFileDeadline);
 }
 
 void TupSelfUpgrader::SetAutoCheck(bool value)
@@ -271,6 +275,12 @@ void TupSelfUpgrader::ServerUnreachable()
 
 void TupSelfUpgrader::TransferIncomplete()
 {
+    // An information file or signature larger than any real one is no information file.
+    if (m_infoFileMode && BodyOverLimit()) {
+        m_fetchingSignature = false;
+        NoInfoFile();
+        return;
+    }
     if (OnConnLost)
         OnConnLost(this);
     if (m_showMessages & mConnLost)

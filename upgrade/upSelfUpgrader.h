@@ -65,6 +65,9 @@ class TupSelfUpgrader final : public TupCustomHTTP {
     Q_OBJECT
 public:
     static constexpr int autoCheckInterval = 10000; // milliseconds
+    static constexpr qint64 infoFileLimit = 2 << 20;  // bytes of an information file or signature
+    static constexpr int infoFileDeadline = 2 * 60;    // seconds for each of them
+    static constexpr int releaseFileDeadline = 2 * 60 * 60; // seconds for each release file
 
     explicit TupSelfUpgrader(QObject *owner = nullptr);
     ~TupSelfUpgrader() override;
@@ -129,6 +132,8 @@ public:
     std::function<bool()> OnlineProbe = IsOnline;
     // Where RunSwapProgram wrote the swap program last.
     QString SwapProgramPath() const { return m_swapProgramPath; }
+    // For tests: called between writing the swap program and the check that it is still what was written.
+    std::function<void(const QString &path)> OnSwapProgramWritten;
 
     // Events.
     TupBeginUpgradeEvent OnBeginUpgrade;

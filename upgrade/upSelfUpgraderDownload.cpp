@@ -22,9 +22,18 @@ constexpr int localFileError = 0;
 
 bool TupSelfUpgrader::PrepareDownloads()
 {
+    // What would keep the swap program from putting the files in place is found out before anything is
+    // downloaded, and said.
     const QString folder = ProgramFolder();
-    if (!folderWritable(folder)) {
-        ShowUpgradeError(programFolderNotWritableText(folder));
+    QString refusal;
+    if (!folderWritable(folder))
+        refusal = programFolderNotWritableText(folder);
+    else if (!programFileReplaceable(m_programPath))
+        refusal = programFileNotReplaceableText(m_programPath);
+    else if (programRunningElsewhere(m_programPath))
+        refusal = programRunningElsewhereText(m_programPath);
+    if (!refusal.isEmpty()) {
+        ShowUpgradeError(refusal);
         m_checkRule.ended();
         return false;
     }
@@ -180,25 +189,28 @@ void TupSelfUpgrader::FinishUpgrade()
 void TupSelfUpgrader::RunSwapProgram(const QString &Params)
 {
     // The temporary folder first; one mounted without the right to run programs, or where the program cannot
-    // be written or started, gives way to the program's own folder. Only a file written here and now is
-    // started, never one found in a shared folder.
-    QStringList folders;
+    // be written or started, gives way to the program's own folder. Either way the swap program goes into a
+    // private folder made for it, and only the very file written there is started.
+    QStringList parents;
     if (folderAllowsPrograms(TempFolder()))
-        folders << QDir::cleanPath(TempFolder());
-    if (!folders.contains(QDir::cleanPath(ProgramFolder())))
-        folders << QDir::cleanPath(ProgramFolder());
+        parents << QDir::cleanPath(TempFolder());
+    if (!parents.contains(QDir::cleanPath(ProgramFolder())))
+        parents << QDir::cleanPath(ProgramFolder());
     bool started = false;
-    for (const QString &folder : std::as_const(folders)) {
-        const QString path = writeSwapProgram(folder);
-        if (path.isEmpty())
+    for (const QString &parent : std::as_const(parents)) {
+        const std::optional<SwapProgramFile> swapProgram = writeSwapProgram(parent);
+        if (!swapProgram)
             continue;
-        m_swapProgramPath = path;
+        m_swapProgramPath = swapProgram->path;
+        if (OnSwapProgramWritten)
+            OnSwapProgramWritten(swapProgram->path);
         // An argument list: the program path may hold blanks and is never seen by a shell.
-        if (services().shell->startDetached(path, {m_programPath, Params}, QDir::currentPath())) {
+        if (swapProgramIntact(*swapProgram) &&
+            services().shell->startDetached(swapProgram->path, {m_programPath, Params}, QDir::currentPath())) {
             started = true;
             break;
         }
-        QFile::remove(path);
+        removeSwapProgram(*swapProgram);
     }
     m_checkRule.ended();
     if (!started) {

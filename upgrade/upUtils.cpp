@@ -98,13 +98,15 @@ bool hostNameLooksOnline()
     return !last.isEmpty() && last != QLatin1String("127.0.0.1");
 }
 
+// The times a file can be given: those the upgrade's own date type holds for stamps, 1980 to 2107. Anything
+// else (an unreadable Last-Modified comes out as 1899) leaves the time as it was.
 timespec fileTime(TDateTime value)
 {
     timespec t{0, UTIME_OMIT};
     if (value == -1)
         return t;
     const QDateTime local = fromTDateTime(value);
-    if (local.isValid()) {
+    if (local.isValid() && local.date().year() >= 1980 && local.date().year() <= 2107) {
         t.tv_sec = time_t(local.toSecsSinceEpoch());
         t.tv_nsec = 0;
     }
@@ -113,18 +115,13 @@ timespec fileTime(TDateTime value)
 
 } // namespace
 
-void OpenURL(const QString &url, bool newWindow)
+void OpenURL(const QString &url, bool)
 {
     QString address = url;
     if (!address.contains(QLatin1String("://")))
         address.prepend(QLatin1String("http://"));
-    if (newWindow) {
-        const QString browser = DefaultProgramFor(QStringLiteral(".html"));
-        if (!browser.isEmpty()) {
-            services().shell->startDetached(browser, {address});
-            return;
-        }
-    }
+    // The desktop's own opener knows how to start its browser, sandboxed ones included; a program taken
+    // from an association's Exec line does not. A new window is the browser's own choice.
     services().shell->openUrl(QUrl(address));
 }
 

@@ -39,8 +39,11 @@ TDateTime ParseHTTPDate(const QString &text);
 int CompareVersions(const QString &a, const QString &b);
 // part * 100 / total rounded to the nearest (halves to even), kept in one byte; 0 when total is 0.
 quint8 PercentOf(qint64 total, qint64 part);
-// Opens an address in the desktop's default browser; with newWindow, by starting the browser program
-// itself with the address, so a new window opens.
+// The seconds a transfer still needs at its present pace: total / received * elapsed, rounded, less elapsed;
+// minus the elapsed seconds when nothing is announced or received yet. Held within the range of an int.
+int SecondsLeft(qint64 total, qint64 received, int elapsed);
+// Opens an address in the desktop's default browser, through the desktop's own opener; whether a new
+// window opens is the browser's choice.
 void OpenURL(const QString &url, bool newWindow);
 // The program the desktop opens files of this extension with (from the freedesktop MIME associations
 // and the application's .desktop entry), or empty.
@@ -51,8 +54,8 @@ QString TempFolder();
 // First the system's own network status; when the system has none to give, whether the computer's host
 // name resolves to an address other than 127.0.0.1.
 bool IsOnline();
-// Times are local TDateTime values, -1 to leave one as it is. The file system keeps no creation time
-// here, so that one is always left alone.
+// Times are local TDateTime values, -1 to leave one as it is; a time outside the years 1980 to 2107 is left
+// as it is too. The file system keeps no creation time here, so that one is always left alone.
 bool SetFileDates(const QString &file, TDateTime creation, TDateTime lastWrite, TDateTime lastAccess);
 // -1 when the file does not exist or is not a regular file.
 qint64 GetFileSize64(const QString &file);

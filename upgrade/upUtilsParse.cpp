@@ -332,6 +332,17 @@ quint8 PercentOf(qint64 total, qint64 part)
     return quint8(qint64(value) & 0xFF);
 }
 
+int SecondsLeft(qint64 total, qint64 received, int elapsed)
+{
+    // Worked out in floating point and held to an int: one byte of a 2 GB file after a minute would be
+    // more seconds than an int holds.
+    const double expected = received != 0 ? std::nearbyint(double(total) / double(received) * double(elapsed)) : 0.0;
+    const double left = expected - double(elapsed);
+    if (!std::isfinite(left))
+        return 0;
+    return int(std::clamp(left, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
 void SplitCommandLine(const QString &command, QString &program, QString &parameters)
 {
     program.clear();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <sys/socket.h>
+
 namespace vadev::test {
 
 namespace {
@@ -125,6 +127,16 @@ struct ScriptedHttpServer::Core {
                    QByteArray::number(reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         socket->write(out);
+        if (reply.resetAfterHeaders) {
+            socket->flush();
+            QTimer::singleShot(100, socket, [socket] {
+                // No lingering: the close sends a reset rather than an orderly end.
+                const linger abrupt{1, 0};
+                ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+                socket->abort();
+            });
+            return;
+        }
 
         if (reply.dripBytes <= 0 && !reply.endlessBody) {
             socket->write(reply.body);

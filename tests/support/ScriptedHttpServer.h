@@ -25,6 +25,7 @@ public:
         int dripIntervalMs = 0;      // ...this far apart
         bool endlessBody = false;    // keep sending pieces until the client goes
         bool endlessHeaders = false; // keep sending header lines, never the end of the headers
+        bool resetAfterHeaders = false; // the headers, a moment, then a reset of the connection (no body)
 
         static Reply ok(const QByteArray &body) { return withStatus(200, body); }
         static Reply withStatus(int status, const QByteArray &body = {})
