@@ -185,8 +185,8 @@ void TupHTTPTransfer::RunHttp()
             break;
         // A reply left for libcurl to follow or to answer itself that it did not: a redirect past the limit
         // counts as the reply it is, and so does a challenge it could not answer.
-        if (!m_headersHandled && m_blockComplete && (FinalReply() || rc == CURLE_TOO_MANY_REDIRECTS ||
-                                                     rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
+        if (!m_headersHandled && m_blockComplete &&
+            (rc == CURLE_TOO_MANY_REDIRECTS || rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
             m_headersHandled = true;
             m_readBody = AfterHeaders();
         }
