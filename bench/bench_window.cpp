@@ -183,7 +183,7 @@ int runProgramForMemory(const QString &folder)
     Program program;
     PaintWatch watch(program.grid());
     program.signIn(watch);
-    std::printf("%.1f %.1f\n", residentMb(), peakMb());
+    std::printf("%.1f %.1f %.1f %.1f\n", residentMb(), peakMb(), statusMb("RssAnon:"), statusMb("RssFile:"));
     return 0;
 }
 
@@ -196,10 +196,13 @@ void reportMemory(const QString &folder)
         return;
     }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() != 2)
+    if (figures.size() != 4)
         return;
     reportMb("rss", figures.at(0).toDouble());
     reportMb("rss signin peak", figures.at(1).toDouble());
+    // What the program allocated, apart from the mapped program, libraries and fonts.
+    reportMb("rss anonymous", figures.at(2).toDouble());
+    reportMb("rss mapped files", figures.at(3).toDouble());
 }
 
 // Narrows the ledger shown to the newest lines that fit one worksheet, through the date filter.
