@@ -269,6 +269,9 @@ int main(int argc, char *argv[])
     }
     useQuietServices();
     Bare bare(path);
+    // A ledger given is measured at its own size, which chooses the bare statements and the export's range.
+    if (!ledger.isEmpty())
+        lines = std::stoi(bare.column("select count(*) from data").at(0));
     const SqlStatement allLines = allLinesStatement();
     // At a million lines the goal is set against a plain scan: the ordered statement walks the date index.
     const SqlStatement bareSignIn =
