@@ -1,11 +1,12 @@
 #include "backup/ConfirmingCopy.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Error.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vadev {
 
@@ -31,7 +32,8 @@ QString shown(const QString &path)
 }
 } // namespace
 
-ConfirmingCopy::Result ConfirmingCopy::copy(QWidget *parent, const QString &source, const QString &target)
+ConfirmingCopy::Result ConfirmingCopy::copy(QWidget *parent, const QString &source, const QString &target,
+                                            const Writer &write)
 {
     if (target.isEmpty())
         return failed(target, QStringLiteral("没有指定目标文件。"));
@@ -39,9 +41,8 @@ ConfirmingCopy::Result ConfirmingCopy::copy(QWidget *parent, const QString &sour
     if (QFileInfo(target).isDir())
         destination = QDir(target).filePath(QFileInfo(source).fileName());
 
-    QFile in(source);
-    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
-        return failed(destination, QStringLiteral("无法读取“%1”：%2").arg(shown(source), in.errorString()));
+    if (!QFileInfo(source).isFile())
+        return failed(destination, QStringLiteral("无法读取“%1”：文件不存在").arg(shown(source)));
     if (sameFile(source, destination))
         return failed(destination, QStringLiteral("源文件和目标文件是同一个文件。"));
 
@@ -57,19 +58,11 @@ ConfirmingCopy::Result ConfirmingCopy::copy(QWidget *parent, const QString &sour
         return {Outcome::Declined, destination, QStringLiteral("没有替换已有的“%1”。").arg(shown(destination))};
 
     // The old target stays whole until the rename; a failure on the way removes only the temporary file.
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly))
-        return failed(destination, QStringLiteral("无法写入“%1”：%2").arg(shown(destination), out.errorString()));
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return failed(destination, QStringLiteral("读取“%1”失败：%2").arg(shown(source), in.errorString()));
-        if (out.write(chunk) != chunk.size())
-            return failed(destination, QStringLiteral("写入“%1”失败：%2").arg(shown(destination), out.errorString()));
+    try {
+        writeReplacing(destination, write);
+    } catch (const Error &e) {
+        return failed(destination, QStringLiteral("写入“%1”失败：%2").arg(shown(destination), e.message()));
     }
-    if (!out.commit())
-        return failed(destination, QStringLiteral("写入“%1”失败：%2").arg(shown(destination), out.errorString()));
     return {Outcome::Copied, destination, QString()};
 }
 

@@ -2,14 +2,15 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vadev {
 
-// A whole-file copy that never leaves a half-written target: the bytes go to a temporary file beside
-// the target, are flushed to disk and then renamed over it. A target that is an existing folder
-// receives the copy under the source's name; an existing target file is replaced only after the
-// user agrees.
+// A whole-file copy that never leaves a half-written target: the copy is written to a private temporary file
+// beside the target, synced to disk and then renamed over it. A target that is an existing folder receives
+// the copy under the source's name; an existing target file is replaced only after the user agrees.
 class ConfirmingCopy {
 public:
     enum class Outcome { Copied, Declined, Failed };
@@ -23,7 +24,11 @@ public:
         int code() const { return static_cast<int>(outcome); }
     };
 
-    static Result copy(QWidget *parent, const QString &source, const QString &target);
+    // Fills the new, empty temporary file whose path it is given with the copy of source; throws
+    // vadev::Error with the reason when it cannot.
+    using Writer = std::function<void(const QString &temporaryFile)>;
+
+    static Result copy(QWidget *parent, const QString &source, const QString &target, const Writer &write);
 };
 
 } // namespace vadev

@@ -5,9 +5,12 @@
 #include "app/TMainForm.h"
 #include "app/ToolbarIcons.h"
 #include "backup/ConfirmingCopy.h"
+#include "backup/LedgerCheck.h"
+#include "backup/LedgerRestore.h"
 #include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/DatabaseCopy.h"
 #include "data/Tdmfm.h"
+#include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 
@@ -133,7 +136,15 @@ void Tbeifen::Edit1Change()
 void Tbeifen::BitBtn1Click()
 {
     guarded(this, [this] {
-        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile, m_ui->Edit1->text());
+        // The engine copies the ledger under its own lock, so another copy of the program may go on writing.
+        const auto copyLedger = [](const QString &temporary) {
+            Connection live;
+            live.open(databaseFile, databaseKey());
+            Connection copy;
+            copy.create(temporary, databaseKey());
+            copyDatabase(live, copy);
+        };
+        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile, m_ui->Edit1->text(), copyLedger);
         if (result.ok())
             showMessage(this, QStringLiteral("数据库备份成功！"));
         else
@@ -162,20 +173,40 @@ void Tbeifen::BitBtn5Click()
             showMessage(this, QStringLiteral("备份数据库没找到!"));
             return;
         }
-        // Only a database of this program may replace data.mdb: anything else would lose the ledger.
-        QString reason;
-        if (!isProgramDatabase(source, databaseKey(), &reason)) {
-            showMessage(
-                this,
-                withReason(QStringLiteral("数据库恢复失败！"),
-                           QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), reason)));
+        const auto refuse = [this](const QString &reason) {
+            showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), reason));
+        };
+        const QFileInfo ledger(databaseFile);
+        if (ledger.exists() && ledger.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+            refuse(QStringLiteral("源文件和目标文件是同一个文件。"));
             return;
         }
-        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, source, databaseFile);
-        if (result.ok())
-            showMessage(this, QStringLiteral("数据库恢复成功！"));
-        else
-            showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), result.reason));
+        // Only a whole ledger of this program may replace data.mdb: anything else would lose the ledger or
+        // bring in what the program never wrote.
+        const QString problem = ledgerProblem(source, databaseKey());
+        if (!problem.isEmpty()) {
+            refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));
+            return;
+        }
+        if (ledger.exists() &&
+            !askYesNo(this, QStringLiteral("确认文件替换"),
+                      QStringLiteral("“%1”已经存在。\n要用“%2”替换它吗？")
+                          .arg(databaseFile, QDir::toNativeSeparators(source)),
+                      No, MsgIcon::Warning)) {
+            refuse(QStringLiteral("没有替换已有的“%1”。").arg(databaseFile));
+            return;
+        }
+        QString kept;
+        try {
+            kept = restoreLedger(source, databaseFile, databaseKey(), services().clock->now());
+        } catch (const Error &e) {
+            refuse(e.message());
+            return;
+        }
+        QString message = QStringLiteral("数据库恢复成功！");
+        if (!kept.isEmpty())
+            message += QStringLiteral("\n恢复前的数据库已另存为“%1”。").arg(QDir::toNativeSeparators(QFileInfo(kept).absoluteFilePath()));
+        showMessage(this, message);
     });
 }
 

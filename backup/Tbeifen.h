@@ -11,8 +11,9 @@ class Tbeifen;
 
 namespace vadev {
 
-// The backup window: copies data.mdb to a file of the user's choosing and a chosen backup back over
-// it. The database stays disconnected while the window is open, so the file is not in use.
+// The backup window: copies data.mdb to a file of the user's choosing and a checked backup back into it.
+// Both copies go through the engine under its locks, so another copy of the program sharing data.mdb sees
+// the ledger whole; this copy's data module stays disconnected while the window is open.
 class Tbeifen final : public QWidget {
     Q_OBJECT
 public:

@@ -20,7 +20,7 @@ namespace {
     QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    throw DbError(text);
+    throw DbError(text, db ? sqlite3_errcode(db) : SQLITE_NOMEM);
 }
 } // namespace
 
@@ -38,6 +38,13 @@ void Connection::open(const QString &path, const QByteArray &key)
     openWith(path, key, SQLITE_OPEN_READWRITE);
 }
 
+void Connection::openReadOnly(const QString &path, const QByteArray &key)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("数据库文件“%1”不存在: unable to open database file").arg(path));
+    openWith(path, key, SQLITE_OPEN_READONLY);
+}
+
 void Connection::create(const QString &path, const QByteArray &key)
 {
     openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -50,13 +57,16 @@ void Connection::openWith(const QString &path, const QByteArray &key, int flags)
     const QByteArray nativePath = path.toUtf8();
     if (sqlite3_open_v2(nativePath.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
         sqlite3_close(db);
-        throw DbError(text);
+        throw DbError(text, code);
     }
     try {
-        if (sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
+        // An empty key is a plain database (the schema made in memory to compare a restore source with).
+        if (!key.isEmpty() && sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
             fail(db);
-        sqlite3_busy_timeout(db, 2000);
+        // A second copy of the program may hold the lock for a while: a commit, a backup, a restore.
+        sqlite3_busy_timeout(db, busyTimeoutMs);
         auto run = [db](const char *sql) {
             if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
                 fail(db);
@@ -66,8 +76,13 @@ void Connection::openWith(const QString &path, const QByteArray &key, int flags)
         run("PRAGMA temp_store=MEMORY");
         // A wrong key or a file that is no database only shows on the first read.
         run("SELECT count(*) FROM sqlite_master");
-        run("PRAGMA journal_mode=DELETE");
-        run("PRAGMA synchronous=FULL");
+        if (flags & SQLITE_OPEN_READONLY) {
+            run("PRAGMA query_only=1");
+        } else {
+            run("PRAGMA journal_mode=DELETE");
+            // EXTRA also syncs the folder once the journal is deleted, so a commit survives a power cut.
+            run("PRAGMA synchronous=EXTRA");
+        }
     } catch (...) {
         sqlite3_close(db);
         throw;

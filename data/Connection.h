@@ -21,8 +21,12 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    static constexpr int busyTimeoutMs = 10000;
+
     void open(const QString &path, const QByteArray &key);
-    // Makes a new, empty database file (vadev-initdb and the tests only).
+    // Reads the file without ever writing it (a restore source): no journal, no rollback, no change.
+    void openReadOnly(const QString &path, const QByteArray &key);
+    // Makes a new database file, or fills an existing empty one; ":memory:" with an empty key is a scratch database.
     void create(const QString &path, const QByteArray &key);
     void close();
     bool isOpen() const { return m_db != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/RowMatch.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -516,53 +517,65 @@ void Dataset::sort(const QString &order)
 
 void Dataset::refetchRow(int row)
 {
-    const int keyColumn = fieldIndex(m_keyColumn);
-    const QVariant key = value(row, keyColumn);
-    Statement statement(m_connection,
-                        QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoted(m_updateTable), quoted(m_keyColumn)),
-                        {key});
-    if (!statement.step())
-        return;
+    const QVariantMap now = readStoredRow(m_connection, m_updateTable, m_keyColumn, value(row, fieldIndex(m_keyColumn)));
     const size_t stored = storedRow(row);
-    for (int c = 0; c < statement.columnCount(); ++c) {
-        const int target = fieldIndex(statement.columnName(c));
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+        const int target = fieldIndex(it.key());
         if (target >= 0)
-            m_columns[static_cast<size_t>(target)].set(stored, statement.value(c));
+            m_columns[static_cast<size_t>(target)].set(stored, it.value());
     }
+}
+
+ReadRow Dataset::currentRead() const
+{
+    requireRow();
+    const int keyColumn = fieldIndex(m_keyColumn);
+    if (m_updateTable.isEmpty() || keyColumn < 0)
+        throw DbError(QStringLiteral("%1: the dataset cannot be updated").arg(m_name));
+    ReadRow read{m_updateTable, m_keyColumn, value(m_current, keyColumn), {}};
+    const QStringList columns = columnNames(m_connection, m_updateTable);
+    for (int c = 0; c < fieldCount(); ++c)
+        if (c != keyColumn && columns.contains(field(c).name))
+            read.values.insert(field(c).name, value(m_current, c));
+    return read;
 }
 
 void Dataset::post(const QVariantMap &values)
 {
-    requireRow();
-    const int keyColumn = fieldIndex(m_keyColumn);
-    if (m_updateTable.isEmpty() || keyColumn < 0)
-        throw DbError(QStringLiteral("%1: the dataset cannot be updated").arg(m_name));
-    QStringList assignments;
-    QVariantList params;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        assignments << quoted(it.key()) + QStringLiteral("=?");
-        params << it.value();
+    try {
+        updateIfUnchanged(m_connection, currentRead(), values);
+    } catch (const RowChangedError &) {
+        // The row shows what is stored now, so the user sees the change that stopped the write.
+        reloadRow(m_current);
+        throw;
     }
-    const QVariant key = value(m_current, keyColumn);
-    params << key;
-    m_connection.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                          .arg(quoted(m_updateTable), assignments.join(QLatin1Char(',')), quoted(m_keyColumn)),
-                      params);
-    if (m_connection.changes() == 0)
-        throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
-                                     "since it was last read."));
-    refetchRow(m_current);
-    Q_EMIT rowChanged(m_current);
+    reloadRow(m_current);
+}
+
+void Dataset::reloadRow(int row)
+{
+    refetchRow(row);
+    Q_EMIT rowChanged(row);
 }
 
 void Dataset::deleteCurrent()
 {
-    requireRow();
-    const int keyColumn = fieldIndex(m_keyColumn);
-    if (m_updateTable.isEmpty() || keyColumn < 0)
-        throw DbError(QStringLiteral("%1: the dataset cannot be updated").arg(m_name));
-    m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(m_updateTable), quoted(m_keyColumn)),
-                      {value(m_current, keyColumn)});
+    try {
+        deleteIfUnchanged(m_connection, currentRead());
+    } catch (const RowChangedError &e) {
+        if (!e.gone()) {
+            reloadRow(m_current);
+            throw;
+        }
+        // Gone already: the row leaves the view all the same, and the caller still hears of it.
+        removeCurrentRow();
+        throw;
+    }
+    removeCurrentRow();
+}
+
+void Dataset::removeCurrentRow()
+{
     const int row = m_current;
     Q_EMIT rowAboutToBeRemoved(row);
     m_order.erase(m_order.begin() + row);

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "data/Column.h"
+#include "data/RowMatch.h"
 
 #include <utility>
 #include <vector>
@@ -78,9 +79,14 @@ public:
     void sort(const QString &order);
     const QString &sortSpec() const { return m_sortSpec; }
 
-    // Stores the given column values into the current row.
+    // Store the given column values into the current row, or delete it, only while the row still holds what
+    // this dataset read; otherwise nothing is written, the row is read again and RowChangedError is thrown.
     void post(const QVariantMap &values);
     void deleteCurrent();
+    // The current row as this dataset read it, for a write that checks it later.
+    ReadRow currentRead() const;
+    // Reads one row again from its table by its key.
+    void reloadRow(int row);
 
 Q_SIGNALS:
     void reset();                 // opened, closed or sorted
@@ -104,6 +110,7 @@ protected:
     void sortGeneric(int column);
     void sortTexts(int column);
     void refetchRow(int row);
+    void removeCurrentRow();
     static QString quoted(const QString &identifier);
 
     Connection &m_connection;

@@ -2,10 +2,12 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Text.h"
 #include "users/PasswordHash.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -36,11 +38,22 @@ void createDatabase(const QString &path, const QByteArray &key)
 {
     if (QFileInfo::exists(path))
         throw Error(QStringLiteral("“%1”已存在，不会覆盖").arg(path));
-    Connection connection;
-    connection.create(path, key);
-    createSchema(connection);
-    connection.exec(QStringLiteral("INSERT INTO userdb VALUES (?, ?)"),
-                    {QString::fromUtf8(administratorName), hashPassword(QString::fromUtf8(defaultPassword))});
+    // Made private and whole beside its place, then put there: no half-made ledger is ever found at path.
+    const QString temporary = createPrivateFileBeside(path);
+    try {
+        {
+            Connection connection;
+            connection.create(temporary, key);
+            createSchema(connection);
+            connection.exec(QStringLiteral("INSERT INTO userdb VALUES (?, ?)"),
+                            {QString::fromUtf8(administratorName), hashPassword(QString::fromUtf8(defaultPassword))});
+        }
+        syncFile(temporary);
+        renameNoReplace(temporary, path);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
 }
 
 namespace {
@@ -157,29 +170,6 @@ void addListIndexes(Connection &connection)
     // The refresh lists every distinct unit and summary: with an index each is a walk, not a sort of all lines.
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS data_b ON data(b)"));
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS data_c ON data(c)"));
-}
-
-bool isProgramDatabase(const QString &path, const QByteArray &key, QString *reason)
-{
-    try {
-        Connection connection;
-        connection.open(path, key);
-        for (const char *table : {"data", "userdb", "rz"}) {
-            Statement statement(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                                           "AND name=?"),
-                                {QString::fromLatin1(table)});
-            if (!statement.step() || statement.value(0).toInt() != 1)
-                throw DbError(QStringLiteral("缺少数据表 %1").arg(QString::fromLatin1(table)));
-        }
-        Statement check(connection, QStringLiteral("PRAGMA quick_check"));
-        if (!check.step() || check.value(0).toString() != QLatin1String("ok"))
-            throw DbError(QStringLiteral("数据库文件已损坏"));
-        return true;
-    } catch (const Error &e) {
-        if (reason)
-            *reason = e.message();
-        return false;
-    }
 }
 
 } // namespace vadev

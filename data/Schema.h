@@ -18,7 +18,5 @@ void createDatabase(const QString &path, const QByteArray &key);
 void addDemoLines(Connection &connection, int count, unsigned seed = 20100916);
 // The indexes behind the unit and summary lists; a ledger made before them gets them when it is opened.
 void addListIndexes(Connection &connection);
-// True when the file opens with the key and holds the program's three tables.
-bool isProgramDatabase(const QString &path, const QByteArray &key, QString *reason = nullptr);
 
 } // namespace vadev

@@ -173,7 +173,7 @@ void EntryController::newLine()
     guarded(dialogParent(), [this] {
         clear();
         showPanel(true);
-        m_openedKey.clear();
+        m_opened = {};
         m_panel.ui().categoryBox->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -184,36 +184,34 @@ void EntryController::openLine()
         Dataset &view = dataModule().ADOQuery15();
         if (!view.isOpen() || view.recNo() < 0)
             return;
-        const QString category = fieldText(view.fieldValue(QStringLiteral("a")));
-        if (category.isEmpty())
+        if (fieldText(view.fieldValue(QStringLiteral("a"))).isEmpty())
             return;
         // Everything is read before the panel changes, so a line that cannot be read changes nothing.
-        const QVariant key = view.fieldValue(QStringLiteral("id"));
-        const QString summary = fieldText(view.fieldValue(QStringLiteral("b")));
-        const QString unit = fieldText(view.fieldValue(QStringLiteral("c")));
-        const QString amounts[4] = {
-            fieldText(view.fieldValue(QStringLiteral("1"))), fieldText(view.fieldValue(QStringLiteral("2"))),
-            fieldText(view.fieldValue(QStringLiteral("4"))), fieldText(view.fieldValue(QStringLiteral("5")))};
-        const QString day = fieldText(view.fieldValue(QStringLiteral("day1")));
-
-        showPanel(false);
-        Ui::EntryPanel &ui = m_panel.ui();
-        setCategoryText(category);
-        ui.summaryBox->setEditText(summary);
-        ui.unitBox->setEditText(unit);
-        ui.incomeTotalEdit->setText(amounts[0]);
-        ui.receivedEdit->setText(amounts[1]);
-        ui.expenseTotalEdit->setText(amounts[2]);
-        ui.paidEdit->setText(amounts[3]);
-        // A line whose date cannot be read keeps the box's date, which the next Modify then stores.
-        try {
-            ui.dateBox->setDate(parseDate(day));
-        } catch (const Error &) {
-        }
-        openSide(category == income);
-        m_openedKey = key;
-        ui.categoryBox->setFocus(Qt::OtherFocusReason);
+        showLine(view.currentRead());
     });
+}
+
+void EntryController::showLine(const ReadRow &line)
+{
+    const auto text = [&line](const char *column) { return fieldText(line.values.value(QString::fromLatin1(column))); };
+    const QString category = text("a");
+    showPanel(false);
+    Ui::EntryPanel &ui = m_panel.ui();
+    setCategoryText(category);
+    ui.summaryBox->setEditText(text("b"));
+    ui.unitBox->setEditText(text("c"));
+    ui.incomeTotalEdit->setText(text("1"));
+    ui.receivedEdit->setText(text("2"));
+    ui.expenseTotalEdit->setText(text("4"));
+    ui.paidEdit->setText(text("5"));
+    // A line whose date cannot be read keeps the box's date, which the next Modify then stores.
+    try {
+        ui.dateBox->setDate(parseDate(text("day1")));
+    } catch (const Error &) {
+    }
+    openSide(category == income);
+    m_opened = line;
+    ui.categoryBox->setFocus(Qt::OtherFocusReason);
 }
 
 void EntryController::compute()
@@ -287,30 +285,15 @@ void EntryController::add()
     });
 }
 
-bool EntryController::storeOpenedLine(const QVariantMap &values)
+void EntryController::storeOpenedLine(const QVariantMap &values)
 {
-    if (!m_openedKey.isValid())
-        return false;
     Tdmfm &dm = dataModule();
+    // Written only while the line holds what the panel was filled with: another desk's change is never lost.
+    updateIfUnchanged(dm.ADOConnection1(), m_opened, values);
     Dataset &view = dm.ADOQuery15();
-    const int row = view.isOpen() ? view.findKey(m_openedKey) : -1;
-    if (row >= 0) {
-        view.setRecNo(row);
-        view.post(values);
-        return true;
-    }
-    // The grid does not show the line now (a query left it out, or a failed statement closed the view):
-    // write it by its key all the same, unless it is gone.
-    QStringList assignments;
-    QVariantList params;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        assignments << QLatin1Char('"') + it.key() + QStringLiteral("\"=?");
-        params << it.value();
-    }
-    params << m_openedKey;
-    ExecQuery(dm.ADOQuery1(), QStringLiteral("update data set %1 where id=?").arg(assignments.join(QLatin1Char(','))),
-              params);
-    return dm.ADOConnection1().changes() > 0;
+    const int row = view.isOpen() ? view.findKey(m_opened.key) : -1;
+    if (row >= 0)
+        view.reloadRow(row);
 }
 
 void EntryController::modify()
@@ -322,8 +305,20 @@ void EntryController::modify()
         if (!validate())
             return;
         const QVariantMap values = lineValues(texts());
-        if (!storeOpenedLine(values)) {
+        if (!m_opened.key.isValid()) {
             showMessage(dialogParent(), QStringLiteral("要修改的记录已不存在，没有写入任何数据。"));
+            return;
+        }
+        try {
+            storeOpenedLine(values);
+        } catch (const RowChangedError &e) {
+            if (e.gone()) {
+                showMessage(dialogParent(), QStringLiteral("要修改的记录已不存在，没有写入任何数据。"));
+                return;
+            }
+            // The panel shows the line as it is now; the user decides again on what is really there.
+            showMessage(dialogParent(), changedLineMessage(QStringLiteral("没有写入任何数据"), e.current()));
+            showLine(ReadRow{m_opened.table, m_opened.keyColumn, m_opened.key, e.current()});
             return;
         }
         if (m_refresh)
@@ -343,7 +338,14 @@ void EntryController::deleteLine()
         Dataset &view = dataModule().ADOQuery15();
         if (!confirmWarning(dialogParent(), QStringLiteral("你真的要删除选中资料吗？")))
             return;
-        view.deleteCurrent();
+        try {
+            view.deleteCurrent();
+        } catch (const RowChangedError &e) {
+            // The grid already shows the line as it is now, or no longer shows it.
+            showMessage(dialogParent(), e.gone() ? QStringLiteral("要删除的记录已不存在。")
+                                                 : changedLineMessage(QStringLiteral("没有删除它"), e.current()));
+            return;
+        }
         showMessage(dialogParent(), QStringLiteral("删除数据成功！"));
         disableDelete();
     });
@@ -354,7 +356,7 @@ void EntryController::closePanel()
     m_panel.hide();
     clear();
     m_panel.ui().modifyButton->setEnabled(false);
-    m_openedKey.clear();
+    m_opened = {};
     returnFocusToGrid();
 }
 

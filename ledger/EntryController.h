@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/RowMatch.h"
 #include "ledger/LineValues.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ public:
     // Sets the category text as the program does: the category rule does not run.
     void setCategoryText(const QString &text);
     // The key in data of the line opened into the panel; invalid in adding mode.
-    const QVariant &openedKey() const { return m_openedKey; }
+    const QVariant &openedKey() const { return m_opened.key; }
     // The two values the panel never shows, set by the compute step.
     const QString &receivableText() const { return m_receivable; }
     const QString &payableText() const { return m_payable; }
@@ -64,7 +65,8 @@ private:
     void compute();
     bool validate();
     LineTexts texts() const;
-    bool storeOpenedLine(const QVariantMap &values);
+    void storeOpenedLine(const QVariantMap &values);
+    void showLine(const ReadRow &line);
     void disableDelete();
     void showPanel(bool adding);
     void returnFocusToGrid();
@@ -78,7 +80,7 @@ private:
     QAction *m_newLineAction;
     QAction *m_openLineAction;
     QAction *m_deleteAction;
-    QVariant m_openedKey;
+    ReadRow m_opened; // the line in the panel as it was read; no key in adding mode
     QString m_receivable;
     QString m_payable;
 };

@@ -5,18 +5,27 @@
 
 namespace vadev {
 
-// A column sum held in fixed point with four decimals, as a currency field keeps it: every value is
-// added in ten-thousandths and the running sum rounded to the nearest whole number, ties to even.
+// A column sum held in fixed point with four decimals, as a currency field keeps it: every value is rounded to
+// ten-thousandths, ties to even, and added exactly. The sum is held in 128 bits, so no amount a user can enter
+// and no count of lines can overflow it. A value too large for that (only a file not written by the program
+// holds one) is added as a plain double beside the exact part.
 class FixedSum {
 public:
+    __extension__ typedef __int128 Exact;
+
     void add(double value);
-    void clear() { m_tenThousandths = 0; }
-    qint64 tenThousandths() const { return m_tenThousandths; }
-    double value() const { return static_cast<double>(m_tenThousandths) / 10000.0; }
-    QString text() const; // the general number format
+    void clear()
+    {
+        m_tenThousandths = 0;
+        m_beyond = 0.0;
+    }
+    Exact tenThousandths() const { return m_tenThousandths; }
+    double value() const;
+    QString text() const; // the general number format, rounded from the exact sum
 
 private:
-    qint64 m_tenThousandths = 0;
+    Exact m_tenThousandths = 0;
+    double m_beyond = 0.0;
 };
 
 // Rounds to the nearest whole number, ties to the even one.

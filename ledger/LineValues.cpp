@@ -1,6 +1,9 @@
 #include "ledger/LineValues.h"
 
+#include "platform/Error.h"
 #include "platform/Text.h"
+
+#include <QRegularExpression>
 
 namespace vadev {
 
@@ -26,17 +29,39 @@ QString differenceText(const QString &minuend, const QString &subtrahend)
     return formatGeneral(a - b);
 }
 
+QString changedLineMessage(const QString &outcome, const QVariantMap &current)
+{
+    static const std::pair<const char *, const char *> shown[] = {
+        {"a", "收支类别"}, {"day1", "日期"},     {"b", "项目摘要"}, {"c", "单位名称"},
+        {"1", "收入合计"}, {"2", "已收金额"}, {"4", "支出合计"}, {"5", "已付金额"}};
+    QString text = QStringLiteral("这条记录已被其他用户修改，%1。\n它现在的内容是：").arg(outcome);
+    for (const auto &[column, label] : shown)
+        text += QStringLiteral("\n%1：%2").arg(QString::fromUtf8(label), fieldText(current.value(QString::fromLatin1(column))));
+    return text;
+}
+
+double amountValue(const QString &text)
+{
+    const double value = parseFloat(text);
+    // Plain digits only: no sign, no exponent, whatever was typed or pasted.
+    static const QRegularExpression plain(QStringLiteral(R"(^\s*(\d{1,11}(\.\d{0,4})?|\.\d{1,4})\s*$)"));
+    if (!plain.match(text).hasMatch())
+        throw Error(QStringLiteral("金额“%1”超出范围：只能输入 0 到 %2 之间的数，最多 4 位小数。")
+                        .arg(text, QString::fromLatin1(largestAmount)));
+    return value;
+}
+
 QVariantMap lineValues(const LineTexts &texts)
 {
     QVariantMap values;
     values.insert(QStringLiteral("a"), trimmed(texts.category));
     values.insert(QStringLiteral("b"), trimmed(texts.summary));
     values.insert(QStringLiteral("c"), trimmed(texts.unit));
-    values.insert(QStringLiteral("1"), parseFloat(texts.income));
-    values.insert(QStringLiteral("2"), parseFloat(texts.received));
+    values.insert(QStringLiteral("1"), amountValue(texts.income));
+    values.insert(QStringLiteral("2"), amountValue(texts.received));
     values.insert(QStringLiteral("3"), parseFloat(texts.receivable));
-    values.insert(QStringLiteral("4"), parseFloat(texts.expense));
-    values.insert(QStringLiteral("5"), parseFloat(texts.paid));
+    values.insert(QStringLiteral("4"), amountValue(texts.expense));
+    values.insert(QStringLiteral("5"), amountValue(texts.paid));
     values.insert(QStringLiteral("6"), parseFloat(texts.payable));
     values.insert(QStringLiteral("day1"), dateText(parseDate(texts.date)));
     values.insert(QStringLiteral("o"), QStringLiteral("1"));

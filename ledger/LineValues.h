@@ -27,6 +27,17 @@ QString fieldText(const QVariant &value);
 // its 15-digit text (0.3 - 0.1 is stored as 0.2). Throws the conversion error for a text that is no number.
 QString differenceText(const QString &minuend, const QString &subtrahend);
 
+// Tells that the line was changed by someone else since it was read, what was therefore not done (outcome), and
+// what the line holds now, field by field as the panel names them.
+QString changedLineMessage(const QString &outcome, const QVariantMap &current);
+
+// The largest amount a line takes. Amounts are entered as plain digits with at most four decimals below this,
+// typed or pasted alike: the general format shows each of them exactly, and the footer sums them exactly.
+inline constexpr const char *largestAmount = "99999999999.9999";
+// The amount an entry box holds; throws the conversion error for a text that is no number and the range error
+// for one that is negative, written with an exponent, too large or too finely divided.
+double amountValue(const QString &text);
+
 // The column values of data to write. Every conversion happens here, before anything is written.
 QVariantMap lineValues(const LineTexts &texts);
 

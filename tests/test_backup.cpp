@@ -3,8 +3,10 @@
 
 #include "app/AppearanceCommands.h"
 #include "app/TMainForm.h"
+#include "backup/LedgerCheck.h"
 #include "backup/Tbeifen.h"
 #include "data/Connection.h"
+#include "data/DatabaseCopy.h"
 #include "data/Schema.h"
 #include "platform/QtSettings.h"
 #include "users/Tloginfm.h"
@@ -15,10 +17,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace vadev;
 using vadev::test::Fixture;
@@ -89,6 +99,38 @@ qlonglong lineCount(Fixture &f)
     return f.scalar(QStringLiteral("SELECT count(*) FROM data")).toLongLong();
 }
 
+// One value read from a ledger file that is not the data module's.
+QVariant valueIn(const QString &file, const QString &sql)
+{
+    Connection connection;
+    connection.openReadOnly(file, databaseKey());
+    Statement statement(connection, sql);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+QString summariesIn(const QString &file)
+{
+    return valueIn(file, QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY id)")).toString();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Sets the umask for one scope.
+struct Umask {
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+    mode_t previous;
+};
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -101,6 +143,14 @@ private Q_SLOTS:
     void restore_data();
     void restore();
     void openDialogRule();
+    void hostileSources_data();
+    void hostileSources();
+    void backupWhileAnotherCopyWrites();
+    void restoreOverHotJournal();
+    void restoreOverLostLedger_data();
+    void restoreOverLostLedger();
+    void privateModes_data();
+    void privateModes();
 };
 
 void TestBackup::openDisconnectsAndCloseReconnects()
@@ -221,8 +271,11 @@ void TestBackup::backup()
     QVERIFY2(f.dialogs->lastText().startsWith(message), qPrintable(f.dialogs->lastText()));
     if (message != QStringLiteral("数据库备份成功！"))
         QVERIFY(f.dialogs->lastText().size() > message.size()); // with the reason
-    if (!written.isEmpty())
-        QCOMPARE(contents(f.path(written)), original);
+    if (!written.isEmpty()) {
+        QVERIFY(ledgerProblem(f.path(written), databaseKey()).isEmpty());
+        QCOMPARE(summariesIn(f.path(written)), QStringLiteral("货款"));
+        QCOMPARE(modeOf(f.path(written)), 0600);
+    }
     if (existing == QLatin1String("file") && written.isEmpty())
         QCOMPARE(contents(f.path(target)), QByteArray("older backup"));
     QCOMPARE(contents(f.path(QStringLiteral("data.mdb"))), original);
@@ -244,6 +297,7 @@ void TestBackup::restore_data()
     const QString failed = QStringLiteral("数据库恢复失败！");
     QTest::newRow("good backup") << "backup" << int(Yes) << ok;
     QTest::newRow("good backup, replace refused") << "backup" << int(No) << failed;
+    QTest::newRow("the ledger itself") << "itself" << 0 << failed;
     QTest::newRow("missing") << "missing" << 0 << QStringLiteral("备份数据库没找到!");
     QTest::newRow("a folder") << "folder" << 0 << QStringLiteral("备份数据库没找到!");
     QTest::newRow("text file") << "text" << 0 << failed;
@@ -269,6 +323,8 @@ void TestBackup::restore()
         edit(o.window, "Edit1").setText(file);
         click(o.window, "BitBtn1");
         QCOMPARE(f.dialogs->lastText(), QStringLiteral("数据库备份成功！"));
+    } else if (source == QLatin1String("itself")) {
+        QVERIFY(QFile::link(f.path(QStringLiteral("data.mdb")), file));
     } else if (source == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(file));
     } else if (source == QLatin1String("text")) {
@@ -289,6 +345,7 @@ void TestBackup::restore()
     f.dm().ADOConnection1().exec(QStringLiteral("DELETE FROM data"));
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-03"), QStringLiteral("新"), QString(), {1, 1});
     const QByteArray current = contents(f.path(QStringLiteral("data.mdb")));
+    const QByteArray sourceBytes = contents(file);
     f.dialogs->clear();
     if (answer)
         f.dialogs->answerNext(MsgButton(answer));
@@ -305,15 +362,23 @@ void TestBackup::restore()
         QCOMPARE(o.refreshes.size(), 1);
     }
     QVERIFY(f.dm().connected());
+    QCOMPARE(contents(file), sourceBytes); // the source was only read
+    // The replaced ledger is kept beside it under the time of the restore, and the message says where.
+    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
+                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     if (message == QStringLiteral("数据库恢复成功！")) {
         QCOMPARE(lineCount(f), 2LL);
         QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY day1)")),
                  QVariant(QStringLiteral("货款,房租")));
+        QVERIFY2(f.dialogs->lastText().contains(QDir::toNativeSeparators(kept)), qPrintable(f.dialogs->lastText()));
+        QCOMPARE(summariesIn(kept), QStringLiteral("新"));
+        QCOMPARE(modeOf(kept), 0600);
     } else {
         QCOMPARE(contents(f.path(QStringLiteral("data.mdb"))), current);
         QCOMPARE(lineCount(f), 1LL);
+        QVERIFY(!QFileInfo::exists(kept));
     }
-    QVERIFY(!QDir(f.folder.path()).entryList().join(QLatin1Char(' ')).contains(QLatin1String("data.mdb.")));
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
 }
 
 void TestBackup::openDialogRule()
@@ -334,6 +399,254 @@ void TestBackup::openDialogRule()
     source.setText(QStringLiteral("typed.mdb"));
     click(o.window, "Button1"); // cancelled: the name chosen last time comes back
     QCOMPARE(source.text(), QDir::toNativeSeparators(chosen));
+}
+
+void TestBackup::hostileSources_data()
+{
+    QTest::addColumn<QStringList>("change"); // statements run on a good backup
+    QTest::addColumn<QString>("reason");     // what the refusal must say
+    const QString hugeCost = QStringLiteral(
+        "UPDATE userdb SET passwd=replace(replace(passwd, 'm=65536,', 'm=4194304,'), 't=2,', 't=4000,')");
+    QTest::newRow("trigger") << QStringList{QStringLiteral(
+        "CREATE TRIGGER reset AFTER INSERT ON rz BEGIN UPDATE userdb SET passwd='x'; END")}
+                             << QStringLiteral("触发器“reset”");
+    QTest::newRow("view") << QStringList{QStringLiteral("CREATE VIEW v AS SELECT * FROM data")}
+                          << QStringLiteral("视图“v”");
+    QTest::newRow("foreign index") << QStringList{QStringLiteral("CREATE INDEX data_o ON data(o)")}
+                                   << QStringLiteral("索引“data_o”");
+    QTest::newRow("index of another shape")
+        << QStringList{QStringLiteral("DROP INDEX data_b"), QStringLiteral("CREATE INDEX data_b ON data(b, c)")}
+        << QStringLiteral("索引“data_b”的结构");
+    QTest::newRow("extra column") << QStringList{QStringLiteral("ALTER TABLE data ADD COLUMN x TEXT")}
+                                  << QStringLiteral("数据表“data”的结构");
+    QTest::newRow("missing column") << QStringList{QStringLiteral("DROP TABLE userdb"),
+                                                   QStringLiteral("CREATE TABLE userdb(username TEXT COLLATE NOCASE)")}
+                                    << QStringLiteral("数据表“userdb”的结构");
+    QTest::newRow("missing table") << QStringList{QStringLiteral("DROP TABLE rz")} << QStringLiteral("缺少数据表 rz");
+    QTest::newRow("huge hash cost") << QStringList{hugeCost} << QStringLiteral("密码不是本程序保存的格式");
+    QTest::newRow("password in clear") << QStringList{QStringLiteral("UPDATE userdb SET passwd='602'")}
+                                       << QStringLiteral("密码不是本程序保存的格式");
+    // The index is filled as if it were on b while it says day1: every line is missing from it.
+    QTest::newRow("damaged index")
+        << QStringList{QStringLiteral("PRAGMA writable_schema=ON"),
+                       QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX data_day1 ON data(b)' "
+                                      "WHERE name='data_day1'"),
+                       QStringLiteral("reopen"), QStringLiteral("DELETE FROM data"),
+                       QStringLiteral("INSERT INTO data (a,day1,b,o) VALUES ('收入','2010-01-01','x','1')"),
+                       QStringLiteral("PRAGMA writable_schema=ON"),
+                       QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX data_day1 ON data(day1)' "
+                                      "WHERE name='data_day1'")}
+        << QStringLiteral("数据库文件已损坏");
+}
+
+// A backup file is the user's to keep: one that is not a whole ledger of this program is refused with the
+// reason, and neither it nor data.mdb changes by a byte.
+void TestBackup::hostileSources()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, reason);
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QString(), {5, 5});
+    const QString source = f.path(QStringLiteral("planted.mdb"));
+    writeDatabaseCopy(f.dm().ADOConnection1(), source, databaseKey());
+    QVERIFY(ledgerProblem(source, databaseKey()).isEmpty());
+    {
+        Connection planted;
+        planted.open(source, databaseKey());
+        for (const QString &statement : change) {
+            if (statement == QLatin1String("reopen"))
+                planted.open(source, databaseKey());
+            else
+                planted.exec(statement);
+        }
+    }
+    const QByteArray sourceBytes = contents(source);
+    const QByteArray ledgerBytes = contents(f.path(QStringLiteral("data.mdb")));
+    const QStringList before = filesIn(f.folder.path());
+
+    QVERIFY2(ledgerProblem(source, databaseKey()).contains(reason), qPrintable(ledgerProblem(source, databaseKey())));
+    f.dialogs->answerNext(Yes);
+    Opened o(f);
+    edit(o.window, "Edit2").setText(source);
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复失败！")), qPrintable(f.dialogs->lastText()));
+    QVERIFY2(f.dialogs->lastText().contains(reason), qPrintable(f.dialogs->lastText()));
+    QCOMPARE(f.dialogs->shown.size(), 1); // refused before the replace question
+    QCOMPARE(contents(source), sourceBytes);
+    QCOMPARE(contents(f.path(QStringLiteral("data.mdb"))), ledgerBytes);
+    QCOMPARE(filesIn(f.folder.path()), before);
+}
+
+// Another copy of the program commits line pairs while this one takes backups: every backup is a whole ledger
+// holding exactly the pairs committed when it was taken, and restores to just those lines.
+void TestBackup::backupWhileAnotherCopyWrites()
+{
+    Fixture f;
+    std::atomic<bool> stop = false;
+    std::atomic<int> committed = 0;
+    QString writerError;
+    std::thread writer([&] {
+        try {
+            Connection other;
+            other.open(f.path(QStringLiteral("data.mdb")), databaseKey());
+            for (int pair = 1; !stop; ++pair) {
+                other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                for (int half = 0; half < 2; ++half)
+                    other.exec(QStringLiteral("INSERT INTO data (a,day1,b,\"1\",o) VALUES ('收入','2010-09-16',?,?,'1')"),
+                               {QStringLiteral("第%1对").arg(pair), pair});
+                other.exec(QStringLiteral("COMMIT"));
+                committed = pair;
+                // A desk writes a line now and then, not without pause: the other copy gets its turn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        } catch (const Error &e) {
+            writerError = e.message();
+        }
+    });
+    auto join = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    Opened o(f);
+    int lastPairs = 0;
+    for (int i = 0; i < 25 && writerError.isEmpty(); ++i) {
+        const QString target = f.path(QStringLiteral("backup %1.mdb").arg(i));
+        const int before = committed;
+        edit(o.window, "Edit1").setText(target);
+        click(o.window, "BitBtn1");
+        const int after = committed;
+        QCOMPARE(f.dialogs->lastText(), QStringLiteral("数据库备份成功！"));
+        QCOMPARE(ledgerProblem(target, databaseKey()), QString());
+        const qlonglong lines = valueIn(target, QStringLiteral("SELECT count(*) FROM data")).toLongLong();
+        const int pairs = valueIn(target, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data")).toInt();
+        QCOMPARE(lines, 2LL * pairs);
+        QVERIFY2(pairs >= before && pairs <= after + 1, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(pairs).arg(after)));
+        QVERIFY(pairs >= lastPairs);
+        lastPairs = pairs;
+    }
+    join.dismiss();
+    stop = true;
+    writer.join();
+    QCOMPARE(writerError, QString());
+    QVERIFY(lastPairs > 0); // the writer did write while backups were taken
+
+    // A restore of the last backup brings back exactly its lines, while the writer's later lines go.
+    f.dialogs->answerNext(Yes);
+    edit(o.window, "Edit2").setText(f.path(QStringLiteral("backup 24.mdb")));
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    QCOMPARE(valueIn(f.path(QStringLiteral("data.mdb")), QStringLiteral("SELECT count(*) FROM data")).toLongLong(),
+             2LL * lastPairs);
+}
+
+// Another copy died in the middle of a commit and left its journal: the restore rolls that back first, keeps
+// the ledger as it was before the broken commit, and writes the backup's lines only.
+void TestBackup::restoreOverHotJournal()
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("备份%1").arg(i), QString(), {1, 1});
+    const QString backup = f.path(QStringLiteral("backup.mdb"));
+    writeDatabaseCopy(f.dm().ADOConnection1(), backup, databaseKey());
+    Connection &ledger = f.dm().ADOConnection1();
+    ledger.exec(QStringLiteral("DELETE FROM data"));
+    ledger.exec(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 1500; ++i)
+        f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("当前%1").arg(i), QString(), {0, 0, 0, 2, 2});
+    ledger.exec(QStringLiteral("COMMIT"));
+
+    // The other copy's broken commit, caught as it lay on disk: a small cache makes it write pages into the
+    // file before its commit, and the two files are taken while it holds its lock.
+    QTemporaryDir crashed;
+    {
+        Connection other;
+        other.open(f.path(QStringLiteral("data.mdb")), databaseKey());
+        other.exec(QStringLiteral("PRAGMA cache_size=10"));
+        other.exec(QStringLiteral("BEGIN"));
+        other.exec(QStringLiteral("UPDATE data SET b = b || '被改写的长摘要被改写的长摘要被改写的长摘要'"));
+        QVERIFY(QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
+        QVERIFY(QFile::copy(f.path(QStringLiteral("data.mdb")), crashed.filePath(QStringLiteral("data.mdb"))));
+        QVERIFY(QFile::copy(f.path(QStringLiteral("data.mdb-journal")), crashed.filePath(QStringLiteral("data.mdb-journal"))));
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    Opened o(f); // this copy lets go of the ledger
+    for (const QString &name : {QStringLiteral("data.mdb"), QStringLiteral("data.mdb-journal")}) {
+        QFile::remove(f.path(name));
+        QVERIFY(QFile::copy(crashed.filePath(name), f.path(name)));
+    }
+    f.dialogs->answerNext(Yes);
+    edit(o.window, "Edit2").setText(backup);
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    const QString live = f.path(QStringLiteral("data.mdb"));
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
+    QCOMPARE(ledgerProblem(live, databaseKey()), QString());
+    QCOMPARE(summariesIn(live), QStringLiteral("备份0,备份1,备份2"));
+    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
+                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QCOMPARE(ledgerProblem(kept, databaseKey()), QString());
+    QCOMPARE(valueIn(kept, QStringLiteral("SELECT count(*) FROM data")).toLongLong(), 1500LL);
+    QCOMPARE(valueIn(kept, QStringLiteral("SELECT count(*) FROM data WHERE b LIKE '%被改写%'")).toLongLong(), 0LL);
+}
+
+void TestBackup::restoreOverLostLedger_data()
+{
+    QTest::addColumn<QByteArray>("ledger"); // what stands at data.mdb; null when nothing does
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("damaged") << QByteArray(8192, 'x');
+}
+
+// Restore is for a ledger that is lost or damaged: it takes the backup's place, and a damaged file is kept.
+void TestBackup::restoreOverLostLedger()
+{
+    QFETCH(QByteArray, ledger);
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QString(), {5, 5});
+    const QString backup = f.path(QStringLiteral("backup.mdb"));
+    writeDatabaseCopy(f.dm().ADOConnection1(), backup, databaseKey());
+    Opened o(f);
+    const QString live = f.path(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::remove(live));
+    if (!ledger.isNull())
+        writeFile(live, ledger);
+    f.dialogs->answerNext(Yes);
+    edit(o.window, "Edit2").setText(backup);
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    QCOMPARE(summariesIn(live), QStringLiteral("货款"));
+    QCOMPARE(modeOf(live), 0600);
+    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
+                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QCOMPARE(contents(kept), ledger);
+    QCOMPARE(f.dialogs->lastText().contains(QDir::toNativeSeparators(kept)), !ledger.isNull());
+}
+
+void TestBackup::privateModes_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 077") << 077;
+    QTest::newRow("umask 000") << 0;
+}
+
+// Whatever the umask, the ledger and every copy of it are the owner's alone.
+void TestBackup::privateModes()
+{
+    QFETCH(int, mask);
+    const Umask scoped(static_cast<mode_t>(mask));
+    Fixture f;
+    QCOMPARE(modeOf(f.path(QStringLiteral("data.mdb"))), 0600);
+    const QString backup = f.path(QStringLiteral("backup.mdb"));
+    Opened o(f);
+    edit(o.window, "Edit1").setText(backup);
+    click(o.window, "BitBtn1");
+    QCOMPARE(modeOf(backup), 0600);
+    f.dialogs->answerNext(Yes);
+    edit(o.window, "Edit2").setText(backup);
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    for (const QString &name : filesIn(f.folder.path()))
+        QVERIFY2(modeOf(f.path(name)) == 0600, qPrintable(name));
 }
 
 QTEST_MAIN(TestBackup)

@@ -107,6 +107,8 @@ void Tloginfm::bitbtn4Click()
         return;
     }
     m_tag = 1;
+    // The password has done its work; it does not stay in the box of a window that lives on.
+    m_ui->Edit1->clear();
     // The month filter and the closing window each ask for a refresh: the ledger is read once.
     const TMainForm::RefreshOnce once(m_mainForm);
     applyStoredMonthFilter();
@@ -173,8 +175,8 @@ void Tloginfm::logSignIn()
     Dataset &query = generalQuery();
     ExecQuery(query, QStringLiteral("Insert into rz (username,btime) values (?,?)"),
               {m_ui->ComboBox1->currentText(), dateTimeText(services().clock->now())});
-    OpenQuery(query, QStringLiteral("select max(id) as maxid from rz"));
-    m_mainForm->setSignInId(query.fieldValue(QStringLiteral("maxid")).toInt());
+    // The row this insert made, not the highest: another desk may sign in at the same moment.
+    m_mainForm->setSignInId(static_cast<int>(Tdmfm::instance()->ADOConnection1().lastInsertId()));
 }
 
 void Tloginfm::Button1Click()

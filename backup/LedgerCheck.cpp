@@ -1,0 +1,111 @@
+#include "backup/LedgerCheck.h"
+
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "platform/Error.h"
+#include "users/PasswordHash.h"
+
+#include <QMap>
+
+namespace vadev {
+
+namespace {
+struct SchemaObject {
+    QString type;
+    QString table;
+    QString sql;
+    bool operator==(const SchemaObject &) const = default;
+};
+
+QMap<QString, SchemaObject> schemaObjects(const Connection &connection)
+{
+    QMap<QString, SchemaObject> objects;
+    Statement statement(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+    while (statement.step())
+        objects.insert(statement.value(1).toString(), {statement.value(0).toString(), statement.value(2).toString(),
+                                                       statement.value(3).toString()});
+    return objects;
+}
+
+// The objects a ledger of this program holds, made by the same code that makes a new ledger.
+const QMap<QString, SchemaObject> &ownObjects()
+{
+    static const QMap<QString, SchemaObject> objects = [] {
+        Connection scratch;
+        scratch.create(QStringLiteral(":memory:"), QByteArray());
+        createSchema(scratch);
+        return schemaObjects(scratch);
+    }();
+    return objects;
+}
+
+QString kindName(const QString &type)
+{
+    if (type == QLatin1String("table"))
+        return QStringLiteral("数据表");
+    if (type == QLatin1String("index"))
+        return QStringLiteral("索引");
+    if (type == QLatin1String("view"))
+        return QStringLiteral("视图");
+    if (type == QLatin1String("trigger"))
+        return QStringLiteral("触发器");
+    return type;
+}
+
+QString schemaProblem(const Connection &connection)
+{
+    const QMap<QString, SchemaObject> &own = ownObjects();
+    const QMap<QString, SchemaObject> found = schemaObjects(connection);
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it) {
+        const auto expected = own.constFind(it.key());
+        if (expected == own.constEnd())
+            return QStringLiteral("含有本程序不建立的%1“%2”").arg(kindName(it->type), it.key());
+        if (*it != *expected)
+            return QStringLiteral("%1“%2”的结构与本程序的不同").arg(kindName(expected->type), it.key());
+    }
+    // A ledger made before an index was added lacks it and gets it when it is opened; every table must be there.
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        if (it->type == QLatin1String("table") && !found.contains(it.key()))
+            return QStringLiteral("缺少数据表 %1").arg(it.key());
+    return {};
+}
+
+QString integrityProblem(const Connection &connection)
+{
+    Statement check(connection, QStringLiteral("PRAGMA integrity_check"));
+    if (!check.step())
+        return QStringLiteral("数据库文件已损坏");
+    const QString first = check.value(0).toString();
+    return first == QLatin1String("ok") ? QString() : QStringLiteral("数据库文件已损坏：%1").arg(first);
+}
+
+QString accountProblem(const Connection &connection)
+{
+    Statement accounts(connection, QStringLiteral("SELECT username, passwd FROM userdb"));
+    while (accounts.step()) {
+        const QVariant hash = accounts.value(1);
+        if (hash.typeId() != QMetaType::QString || !isOwnPasswordHash(hash.toString()))
+            return QStringLiteral("用户“%1”的密码不是本程序保存的格式").arg(accounts.value(0).toString());
+    }
+    return {};
+}
+} // namespace
+
+QString ledgerProblem(const QString &path, const QByteArray &key)
+{
+    try {
+        Connection connection;
+        connection.openReadOnly(path, key);
+        // In this order: the integrity check and the accounts are read only once the schema is known to be ours.
+        QString problem = schemaProblem(connection);
+        if (problem.isEmpty())
+            problem = integrityProblem(connection);
+        if (problem.isEmpty())
+            problem = accountProblem(connection);
+        return problem;
+    } catch (const Error &e) {
+        return e.message();
+    }
+}
+
+} // namespace vadev

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace vadev {
+
+// The dated name under which a ledger replaced at when is kept beside it: data.mdb.before-restore-YYYYMMDD-HHMMSS.
+QString keptLedgerName(const QString &ledger, const QDateTime &when);
+
+// Replaces the ledger at ledger with the one at source, which ledgerProblem has accepted, through the engine:
+// first a copy of the current ledger is kept under keptLedgerName, then the source's pages are written into the
+// ledger in one transaction of its own connection. Other copies of the program that share the ledger see it
+// whole, before or after; a hot journal another copy left is rolled back before anything is read. A ledger that
+// is missing or no database at all (damaged beyond opening) is moved aside with its journal and a new file put
+// in its place. Returns the path of the kept copy; throws vadev::Error, the ledger as it was.
+QString restoreLedger(const QString &source, const QString &ledger, const QByteArray &key, const QDateTime &when);
+
+} // namespace vadev

@@ -1,0 +1,48 @@
+#include "data/DatabaseCopy.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "platform/PrivateFiles.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace vadev {
+
+void copyDatabase(Connection &from, Connection &to)
+{
+    sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!backup)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(to.handle())), sqlite3_errcode(to.handle()));
+    // The busy handlers already waited on each lock; a step that still finds one taken is tried again
+    // until the same time has passed once more.
+    QElapsedTimer waited;
+    waited.start();
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < Connection::busyTimeoutMs)
+            QThread::msleep(20);
+        else if (rc != SQLITE_OK)
+            break;
+    } while (rc != SQLITE_DONE);
+    // Finishing an unfinished backup rolls the target's transaction back.
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_errcode(to.handle()) != SQLITE_OK ? sqlite3_errcode(to.handle()) : rc;
+        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), code);
+    }
+}
+
+void writeDatabaseCopy(Connection &from, const QString &target, const QByteArray &key)
+{
+    writeReplacing(target, [&](const QString &temporary) {
+        Connection copy;
+        copy.create(temporary, key);
+        copyDatabase(from, copy);
+    });
+}
+
+} // namespace vadev
