@@ -288,12 +288,21 @@ void EntryController::add()
 void EntryController::storeOpenedLine(const QVariantMap &values)
 {
     Tdmfm &dm = dataModule();
-    // Written only while the line holds what the panel was filled with: another desk's change is never lost.
-    updateIfUnchanged(dm.ADOConnection1(), m_opened, values);
     Dataset &view = dm.ADOQuery15();
-    const int row = view.isOpen() ? view.findKey(m_opened.key) : -1;
-    if (row >= 0)
-        view.reloadRow(row);
+    // Written or not, the grid shows the line as it is stored now.
+    const auto showStored = [&] {
+        const int row = view.isOpen() ? view.findKey(m_opened.key) : -1;
+        if (row >= 0)
+            view.reloadRow(row);
+    };
+    // Written only while the line holds what the panel was filled with: another desk's change is never lost.
+    try {
+        updateIfUnchanged(dm.ADOConnection1(), m_opened, values);
+    } catch (const RowChangedError &) {
+        showStored();
+        throw;
+    }
+    showStored();
 }
 
 void EntryController::modify()

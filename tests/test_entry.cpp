@@ -6,6 +6,7 @@
 #include "data/mylib.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
+#include "ledger/LineValues.h"
 
 #include "ui_EntryPanel.h"
 #include "ui_TMainForm.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void newLineAfterExpenseLineAndClose();
     void modifyWritesOpenedLine_data();
     void modifyWritesOpenedLine();
+    void anotherDeskChangedTheLine_data();
+    void anotherDeskChangedTheLine();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void validationOrder_data();
@@ -172,6 +175,9 @@ void TestEntry::addStoresLine_data()
         << QStringList{"", "", "0", "0"};
     QTest::newRow("expense 30, paid 20") << expense << true << QStringList{keep, keep, "30", "20"}
                                          << QList<double>{0, 0, 0, 30, 20, 10} << QStringList{"0", "0", "", ""};
+    QTest::newRow("the largest amount") << income << true << QStringList{"99999999999.9999", "0.0001", keep, keep}
+                                        << QList<double>{99999999999.9999, 0.0001, 99999999999.9998, 0, 0, 0}
+                                        << QStringList{"", "", "0", "0"};
     QTest::newRow("other category keeps the boxes")
         << QStringLiteral("其他") << false << QStringList{"5", keep, keep, keep} << QList<double>{5, 5, 0, 0, 0, 0}
         << QStringList{"5", "5", "0", "0"};
@@ -403,6 +409,61 @@ void TestEntry::modifyWritesOpenedLine()
     }
 }
 
+void TestEntry::anotherDeskChangedTheLine_data()
+{
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QString>("change"); // what the other desk did to the line meanwhile
+    QTest::addColumn<QString>("shown");  // part of the message: the line as it is now
+    QTest::newRow("modify after an amount changed")
+        << true << QStringLiteral("UPDATE data SET \"1\"=7, \"2\"=7 WHERE id=?") << QStringLiteral("收入合计：7");
+    QTest::newRow("modify after letter case changed")
+        << true << QStringLiteral("UPDATE data SET b='a' WHERE id=?") << QStringLiteral("项目摘要：a");
+    QTest::newRow("delete after an amount changed")
+        << false << QStringLiteral("UPDATE data SET \"1\"=7, \"2\"=7 WHERE id=?") << QStringLiteral("收入合计：7");
+    QTest::newRow("delete after the date changed")
+        << false << QStringLiteral("UPDATE data SET day1='2010-09-30' WHERE id=?") << QStringLiteral("日期：2010-09-30");
+}
+
+// Two desks share data.mdb: this one opened a line, the other changed it. Neither Modify nor Delete may
+// overwrite that change: nothing is written, the user hears why and sees the line as it is now.
+void TestEntry::anotherDeskChangedTheLine()
+{
+    QFETCH(bool, modify);
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    Rig r;
+    const qint64 id = r.f.addLine(income, QStringLiteral("2010-09-01"), QStringLiteral("A"), QString(), {1, 1});
+    r.refresh();
+    r.entry.openLine();
+    typeInto(r.ui().summaryBox, QStringLiteral("A2"));
+    Connection otherDesk;
+    otherDesk.open(r.f.path(QStringLiteral("data.mdb")), databaseKey());
+    otherDesk.exec(change, {id});
+    const QVariant theirs = r.f.scalar(QStringLiteral("select group_concat(b||day1||\"1\"||\"2\") from data"));
+    r.f.dialogs->answerNext(Ok);
+    modify ? r.ui().modifyButton->click() : r.entry.deleteLine();
+
+    QCOMPARE(r.f.dialogs->shown.size(), 2);
+    const QString message = r.f.dialogs->lastText();
+    QVERIFY2(message.startsWith(QStringLiteral("这条记录已被其他用户修改，")), qPrintable(message));
+    QVERIFY2(message.contains(shown), qPrintable(message));
+    QCOMPARE(r.lines(), 1);
+    QCOMPARE(r.f.scalar(QStringLiteral("select group_concat(b||day1||\"1\"||\"2\") from data")), theirs);
+    QCOMPARE(r.view().fieldValue(QStringLiteral("b")), r.stored(id, "b")); // the grid shows their line
+    QCOMPARE(r.view().fieldValue(QStringLiteral("1")), r.stored(id, "1"));
+    if (!modify)
+        return;
+    // The panel now holds their line; a Modify the user makes on it is written.
+    QVERIFY(r.panel.isVisible());
+    QCOMPARE(r.ui().summaryBox->currentText(), r.stored(id, "b").toString());
+    QCOMPARE(r.ui().incomeTotalEdit->text(), fieldText(r.stored(id, "1")));
+    typeInto(r.ui().summaryBox, QStringLiteral("A3"));
+    r.f.dialogs->answerNext(Ok);
+    r.ui().modifyButton->click();
+    QCOMPARE(r.f.dialogs->lastText(), QStringLiteral("修改数据成功！"));
+    QCOMPARE(r.stored(id, "b").toString(), QStringLiteral("A3"));
+}
+
 void TestEntry::cancelWritesNothing_data()
 {
     QTest::addColumn<bool>("modify");
@@ -468,6 +529,18 @@ void TestEntry::validationOrder_data()
                                 << "'1.2.3' is not a valid floating point value" << QString();
     QTest::newRow("modify: lone point") << true << QStringList{"paidEdit=."}
                                         << "'.' is not a valid floating point value" << QString();
+    // Pasted or typed, an amount out of range stops before anything is written, with the same rule.
+    const auto outOfRange = [](const char *text) {
+        return QStringLiteral("金额“%1”超出范围：只能输入 0 到 99999999999.9999 之间的数，最多 4 位小数。")
+            .arg(QString::fromLatin1(text));
+    };
+    QTest::newRow("add: 15 digits") << false << QStringList{"incomeTotalEdit=922337203685477"}
+                                    << outOfRange("922337203685477") << QString();
+    QTest::newRow("add: pasted negative") << false << QStringList{"incomeTotalEdit=-5"} << outOfRange("-5") << QString();
+    QTest::newRow("add: pasted exponent") << false << QStringList{"receivedEdit=1e308"} << outOfRange("1e308")
+                                          << QString();
+    QTest::newRow("add: five decimals") << false << QStringList{"paidEdit=0.00001"} << outOfRange("0.00001")
+                                           << QString();
 }
 
 void TestEntry::validationOrder()

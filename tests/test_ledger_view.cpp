@@ -333,6 +333,13 @@ void TestLedgerView::footerFixedPoint_data()
     QTest::newRow("tie to even, down") << QList<double>{0.03125} << "0.0312";
     QTest::newRow("tie to even, up") << QList<double>{0.09375} << "0.0938";
     QTest::newRow("negative") << QList<double>{-0.1, -0.2, 0.05} << "-0.25";
+    // Beyond 2^63 ten-thousandths a 64-bit sum would wrap round (or worse: the conversion is undefined).
+    QTest::newRow("past 64 bits") << QList<double>{922337203685477, 1} << "922337203685478";
+    QTest::newRow("back below 64 bits") << QList<double>{922337203685477, 922337203685477, -922337203685477}
+                                        << "922337203685477";
+    QTest::newRow("many of the largest amount") << QList<double>(100000, 99999999999.9999) << "9.99999999999999E15";
+    QTest::newRow("15th digit rounds up") << (QList<double>(10, 99999999999.9999) << 0.0005) << "1000000000000";
+    QTest::newRow("missing and non-numbers left out") << QList<double>{qQNaN(), 2, qInf()} << "2";
 }
 
 void TestLedgerView::footerFixedPoint()

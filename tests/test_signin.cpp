@@ -157,7 +157,13 @@ void TestSignIn::check_data()
                                      << "602"
                                      << ""
                                      << "";
+    // Another desk signs in at the same moment: its log row lands right after ours.
+    QTest::newRow("two desks at once") << "race" << admin << "602"
+                                       << ""
+                                       << "";
     QTest::newRow("wrong password") << "" << admin << "603" << wrong << "Edit1";
+    // A hash whose cost would hold the sign-in for ever is no password at all.
+    QTest::newRow("hash of huge cost") << "costly" << admin << "602" << wrong << "Edit1";
     QTest::newRow("unknown user") << ""
                                   << "nobody"
                                   << "602" << wrong << "Edit1";
@@ -193,6 +199,12 @@ void TestSignIn::check()
         addAccount(f, QStringLiteral("o'neil"), QStringLiteral("602"));
     if (setup == QLatin1String("empty"))
         db.exec(QStringLiteral("delete from userdb"));
+    if (setup == QLatin1String("race"))
+        db.exec(QStringLiteral("CREATE TRIGGER other_desk AFTER INSERT ON rz WHEN new.username <> 'other' BEGIN "
+                               "INSERT INTO rz (username, btime) VALUES ('other', new.btime); END"));
+    if (setup == QLatin1String("costly"))
+        db.exec(QStringLiteral("UPDATE userdb SET passwd = replace(replace(passwd, 'm=65536,', 'm=4194304,'), "
+                               "'t=2,', 't=4000,')"));
     if (setup == QLatin1String("duplicate")) {
         // An older file without the unique index can hold the same account twice.
         db.exec(QStringLiteral("drop index userdb_username"));
@@ -211,10 +223,11 @@ void TestSignIn::check()
         QVERIFY(f.dialogs->shown.isEmpty());
         QCOMPARE(login.signInResult(), 1);
         QVERIFY(!login.isVisible());
-        QCOMPARE(rzRows(f), 1);
-        QCOMPARE(main.signInId(), f.scalar(QStringLiteral("select max(id) from rz")).toInt());
-        QCOMPARE(f.scalar(QStringLiteral("select username from rz")).toString(), name);
+        QCOMPARE(rzRows(f), setup == QLatin1String("race") ? 2 : 1);
+        QCOMPARE(main.signInId(), f.scalar(QStringLiteral("select min(id) from rz")).toInt());
+        QCOMPARE(f.scalar(QStringLiteral("select username from rz where id=?"), {main.signInId()}).toString(), name);
         QCOMPARE(f.scalar(QStringLiteral("select btime from rz")).toString(), QStringLiteral("2010-09-16 10:30:00"));
+        QVERIFY(passwordBox(login)->text().isEmpty()); // not kept in a window that lives on
         QCOMPARE(main.operatorPanel().text(), name);
         return;
     }
