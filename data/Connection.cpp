@@ -1,10 +1,13 @@
 #include "data/Connection.h"
 
 #include "data/DbError.h"
+#include "platform/PrivateFiles.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace vadev {
 
@@ -14,10 +17,19 @@ QByteArray databaseKey()
     return fromEnvironment.isEmpty() ? QByteArrayLiteral("jetpwd.key") : fromEnvironment;
 }
 
+QString engineErrorText(int code, const QString &engineText)
+{
+    // The engine gives no errno here; a full database file on Unix means a full disk, so say so as the system does.
+    if ((code & 0xff) == SQLITE_FULL)
+        return engineText + QStringLiteral(" (") + systemErrorText(ENOSPC) + QLatin1Char(')');
+    return engineText;
+}
+
 namespace {
 [[noreturn]] void fail(sqlite3 *db, const QString &context = {})
 {
-    QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    QString text = db ? engineErrorText(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)))
+                      : QStringLiteral("out of memory");
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
     throw DbError(text, db ? sqlite3_errcode(db) : SQLITE_NOMEM);

@@ -12,6 +12,9 @@ namespace vadev {
 // The key of data.mdb: VADEV_DB_KEY in the environment, else the delivered default.
 QByteArray databaseKey();
 
+// The engine's message for a result code, with the system's reason where the code tells it.
+QString engineErrorText(int code, const QString &engineText);
+
 // One open SQLCipher database. Opening never creates a file; a wrong key, a missing, locked or
 // corrupt file fails with the engine's text before anything is written.
 class Connection {

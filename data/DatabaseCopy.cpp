@@ -30,10 +30,8 @@ void copyDatabase(Connection &from, Connection &to)
     } while (rc != SQLITE_DONE);
     // Finishing an unfinished backup rolls the target's transaction back.
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        const int code = sqlite3_errcode(to.handle()) != SQLITE_OK ? sqlite3_errcode(to.handle()) : rc;
-        throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), code);
-    }
+    if (rc != SQLITE_DONE)
+        throw DbError(engineErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))), rc);
 }
 
 void writeDatabaseCopy(Connection &from, const QString &target, const QByteArray &key)

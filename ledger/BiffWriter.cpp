@@ -127,8 +127,13 @@ void BiffWriter::flush()
 {
     if (m_used == 0)
         return;
-    if (m_out.write(m_buffer.get(), m_used) != m_used)
-        throw Error(m_out.errorString());
+    // A write the disk cuts short reports no error; the next one, for the rest, fails with the system's reason.
+    for (qint64 done = 0; done < m_used;) {
+        const qint64 written = m_out.write(m_buffer.get() + done, m_used - done);
+        if (written <= 0)
+            throw Error(m_out.errorString());
+        done += written;
+    }
     m_used = 0;
 }
 

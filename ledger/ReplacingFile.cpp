@@ -1,49 +1,42 @@
 #include "ledger/ReplacingFile.h"
 
 #include "platform/Error.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace vadev {
 
-ReplacingFile::ReplacingFile(QString target)
-    : m_target(std::move(target)),
-      m_file(QFileInfo(m_target).absolutePath() + QLatin1Char('/') + QFileInfo(m_target).fileName() +
-             QStringLiteral(".XXXXXX"))
-{
-    m_file.setAutoRemove(true);
-}
+ReplacingFile::ReplacingFile(QString target) : m_target(std::move(target)) {}
 
-ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::~ReplacingFile()
+{
+    if (m_committed || m_temporary.isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_temporary);
+}
 
 QIODevice &ReplacingFile::open()
 {
-    if (!m_file.open())
+    m_temporary = createPrivateFileBeside(m_target);
+    m_file.setFileName(m_temporary);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         throw Error(m_file.errorString());
-    // A new file gets the usual permissions, a replaced one keeps its own.
     const QFileInfo target(m_target);
-    m_file.setPermissions(target.exists() && target.isFile()
-                              ? target.permissions()
-                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
+    if (!m_file.setPermissions(target.isFile() ? target.permissions() : newFilePermissions()))
+        throw Error(m_file.errorString());
     return m_file;
 }
 
 void ReplacingFile::commit()
 {
-    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
-        throw Error(m_file.errorString());
-    m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         throw Error(m_file.errorString());
-    // rename() replaces the target in one step (POSIX).
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0)
-        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
-    m_file.setAutoRemove(false);
+    m_file.close();
+    syncFile(m_temporary);
+    renameDurably(m_temporary, m_target);
+    m_committed = true;
 }
 
 } // namespace vadev

@@ -18,6 +18,12 @@
 #include <QMetaProperty>
 #include <QTest>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace vadev;
 using vadev::test::DatasetGridSource;
 using vadev::test::Fixture;
@@ -87,6 +93,9 @@ private Q_SLOTS:
     void nothingToWrite_data();
     void nothingToWrite();
     void failedWriteLeavesNothing();
+    void newFileFollowsUmask_data();
+    void newFileFollowsUmask();
+    void fullDiskSaysWhy();
     void sheetRowLimit();
     void progressRedrawsOnlyVisibleSteps();
     void progressDrawsOncePerFrame();
@@ -332,6 +341,59 @@ void TestExport::failedWriteLeavesNothing()
     QCOMPARE(folderEntries(f.folder.path()), QStringList({"data.mdb", "taken.xls"}));
     QCOMPARE(folderEntries(folder), QStringList{"inside"});
     QVERIFY(f.shell->files.isEmpty());
+}
+
+void TestExport::newFileFollowsUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << 022 << 0644;
+    QTest::newRow("umask 077") << 077 << 0600;
+    QTest::newRow("umask 002") << 002 << 0664;
+}
+
+// A sheet is the user's document, not the ledger: it gets what the user's umask gives any new file.
+void TestExport::newFileFollowsUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("货款"), QString(), {1});
+    openLedger(f);
+    DatasetGridSource grid(f.dm().ADOQuery15());
+    const QString path = f.path(QStringLiteral("sheet.xls"));
+    const mode_t previous = ::umask(static_cast<mode_t>(mask));
+    const auto outcome = exportTo(grid, path);
+    ::umask(previous);
+    QCOMPARE(outcome, TGridToExcel::Outcome::Written);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+}
+
+// A write the disk refuses says the system's reason. A file size limit stands in for a full disk: the write
+// fails the same way, with its own errno.
+void TestExport::fullDiskSaysWhy()
+{
+    Fixture f;
+    for (int i = 0; i < 300; ++i)
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("货款%1").arg(i), QString(), {1});
+    openLedger(f);
+    DatasetGridSource grid(f.dm().ADOQuery15());
+    const QString path = f.path(QStringLiteral("sheet.xls"));
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto outcome = exportTo(grid, path);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(outcome, TGridToExcel::Outcome::Failed);
+    QVERIFY2(f.dialogs->lastText().endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+             qPrintable(f.dialogs->lastText()));
+    QCOMPARE(folderEntries(f.folder.path()), QStringList{"data.mdb"});
 }
 
 void TestExport::sheetRowLimit()
