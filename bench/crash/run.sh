@@ -1,0 +1,97 @@
+#!/bin/bash
+# The kill -9 run: writes, backups and restores of a ledger are killed at random moments, and what was lost is
+# counted. A write is lost when its pair was reported committed but is not in the ledger; a ledger, a backup or a
+# kept copy is damaged when it is no whole ledger of the program (integrity, schema) or holds half a pair; a
+# restore is mixed when the ledger afterwards is neither the one before nor the source.
+# usage: bench/crash/run.sh BUILD_FOLDER [ROUNDS]
+set -u
+build=$(cd "${1:?usage: run.sh BUILD_FOLDER [ROUNDS]}" && pwd)
+rounds=${2:-90}
+worker=$build/bench/crash_worker
+initdb=$build/tools/vadev-initdb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ledger=$work/data.mdb
+"$initdb" --demo 3000 "$ledger"
+"$initdb" --demo 500 "$work/source.mdb"
+read -r _ source_lines _ < <("$worker" check "$work/source.mdb")
+
+kills=0 lost=0 damaged=0 torn=0 mixed=0 backups=0 kept=0 leftovers=0
+declare -A kind_kills=([write]=0 [backup]=0 [restore]=0)
+pause() { sleep "0.$(printf %03d $((RANDOM % 600 + 20)))"; }
+
+# check FILE: counts a damaged file or half a pair; sets lines and maxpair
+check() {
+    local state crashlines pairs
+    read -r state lines crashlines pairs maxpair < <("$worker" check "$1")
+    if [ "$state" != ok ]; then damaged=$((damaged + 1)); echo "damaged: $1" >&2; lines=-1; maxpair=0; return; fi
+    if [ "$crashlines" -ne $((2 * pairs)) ]; then torn=$((torn + 1)); echo "half a pair: $1" >&2; fi
+}
+
+# acked FILE: the last pair a writer reported committed
+acked() { tail -n 1 "$1" 2>/dev/null | grep -E '^[0-9]+$' || echo 0; }
+
+for ((round = 1; round <= rounds; round++)); do
+    case $((round % 3)) in
+    0) kind=write ;;
+    1) kind=backup ;;
+    2) kind=restore ;;
+    esac
+    rm -f "$work"/backup-*
+    case $kind in
+    write)
+        "$worker" write "$ledger" >"$work/acked" &
+        pid=$!
+        pause
+        kill -9 $pid; wait $pid 2>/dev/null
+        check "$ledger"
+        a=$(acked "$work/acked")
+        [ "$maxpair" -lt "$a" ] && lost=$((lost + a - maxpair))
+        ;;
+    backup)
+        # Another copy writes while this one backs up; the backup is killed, then the writer.
+        "$worker" write "$ledger" >"$work/acked" &
+        writer=$!
+        "$worker" backup "$ledger" "$work" >"$work/done" &
+        pid=$!
+        pause
+        kill -9 $pid; wait $pid 2>/dev/null
+        pause
+        kill -9 $writer; wait $writer 2>/dev/null
+        for file in "$work"/backup-*.mdb; do
+            [ -e "$file" ] || continue
+            backups=$((backups + 1))
+            check "$file"
+        done
+        leftovers=$((leftovers + $(find "$work" -name 'backup-*.mdb.*' | wc -l)))
+        check "$ledger"
+        a=$(acked "$work/acked")
+        [ "$maxpair" -lt "$a" ] && lost=$((lost + a - maxpair))
+        ;;
+    restore)
+        check "$ledger"
+        before=$lines
+        "$worker" restore "$ledger" "$work/source.mdb" >"$work/done" &
+        pid=$!
+        pause
+        kill -9 $pid; wait $pid 2>/dev/null
+        check "$ledger"
+        if [ "$lines" -ne "$before" ] && [ "$lines" -ne "$source_lines" ]; then
+            mixed=$((mixed + 1)); echo "mixed: $lines lines, before $before, source $source_lines" >&2
+        fi
+        for file in "$ledger".before-restore-*; do
+            [ -e "$file" ] || continue
+            case $file in *-journal) continue ;; esac
+            kept=$((kept + 1))
+            check "$file"
+            rm -f "$file" "$file-journal"
+        done
+        leftovers=$((leftovers + $(find "$work" -name 'data.mdb.??????????' | wc -l)))
+        ;;
+    esac
+    kills=$((kills + 1))
+    kind_kills[$kind]=$((kind_kills[$kind] + 1))
+done
+echo "kills=$kills (writes=${kind_kills[write]} backups=${kind_kills[backup]} restores=${kind_kills[restore]})" \
+     "lost_pairs=$lost damaged=$damaged half_pairs=$torn mixed_restores=$mixed" \
+     "backups_checked=$backups kept_copies_checked=$kept temporary_files_left=$leftovers"
