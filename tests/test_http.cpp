@@ -619,7 +619,7 @@ void TestHttp::boundedBodiesAndTime()
     http.SetURL(server->url(QStringLiteral("/bounded")));
     http.SetFileName(toFile ? target : QString());
     QVERIFY(http.StartTransfer());
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(rec.events.join(u',')), 20000);
     QCOMPARE(rec.events, events);
     QCOMPARE(overLimitSeen, overLimit);
     if (!fileStream)

@@ -28,11 +28,13 @@ Q_DECLARE_METATYPE(vadev::TupSelfUpgraderLanguage)
 
 namespace {
 
-// Runs `act` once the modal window is up (inside its exec).
-void whenShown(std::function<QWidget *()> window, std::function<void(QWidget &)> act)
-{
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [=] {
+// Runs `act` once the modal window is up (inside its exec). Each try schedules a copy of itself, so
+// nothing is left behind once the window was found.
+struct WhenShown {
+    std::function<QWidget *()> window;
+    std::function<void(QWidget &)> act;
+    void operator()() const
+    {
         QWidget *w = window();
         if (w && w->isVisible()) {
             act(*w);
@@ -42,9 +44,13 @@ void whenShown(std::function<QWidget *()> window, std::function<void(QWidget &)>
                     still->hide();
             });
         } else
-            QTimer::singleShot(10, *attempt);
-    };
-    QTimer::singleShot(0, *attempt);
+            QTimer::singleShot(10, *this);
+    }
+};
+
+void whenShown(std::function<QWidget *()> window, std::function<void(QWidget &)> act)
+{
+    QTimer::singleShot(0, WhenShown{std::move(window), std::move(act)});
 }
 
 void settle()

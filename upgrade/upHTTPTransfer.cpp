@@ -373,6 +373,11 @@ bool TupHTTPTransfer::PrepareStream()
 // worker waiting throughout, but the main thread is woken once per read rather than once per chunk.
 bool TupHTTPTransfer::Store(const char *data, qint64 size)
 {
+    // libcurl looks at its own deadline only between reads; a server that keeps every read full while the
+    // main thread is slow to take each one would otherwise hold the transfer far past it.
+    if (request.deadlineSeconds > 0 &&
+        std::chrono::steady_clock::now() - m_start > std::chrono::seconds(request.deadlineSeconds))
+        return false;
     if (!request.wantsProgress) {
         std::lock_guard<std::mutex> lock(m_streamLock);
         return !m_released && StoreChunks(data, size, false);
