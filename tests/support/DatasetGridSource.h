@@ -51,9 +51,11 @@ public:
         if (!columnAt(column).summed)
             return footerFixedText(column);
         double sum = 0;
-        if (m_data.isOpen())
+        if (m_data.isOpen()) {
+            const int field = fieldOf(column);
             for (int row = 0; row < m_data.recordCount(); ++row)
-                sum += m_data.value(row, fieldOf(column)).toDouble();
+                sum += m_data.value(row, field).toDouble();
+        }
         return formatGeneral(sum);
     }
     QColor rowBackground(int row) const override
