@@ -54,8 +54,11 @@ Tuserglfm::Tuserglfm(QWidget *owner) : QWidget(owner), m_ui(std::make_unique<Ui:
         {m_ui->BitBtn3, &Tuserglfm::BitBtn3Click}, {m_ui->BitBtn4, &Tuserglfm::BitBtn4Click},
         {m_ui->BitBtn5, &Tuserglfm::BitBtn5Click}, {m_ui->BitBtn7, &Tuserglfm::BitBtn7Click},
         {m_ui->BitBtn9, &Tuserglfm::BitBtn9Click}, {m_ui->BitBtn2, &Tuserglfm::BitBtn2Click}};
-    for (const auto &[button, handler] : actions)
-        connect(button, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+    // clang 14 cannot capture a structured binding in a lambda: the handler is copied out first.
+    for (const auto &action : actions) {
+        const auto handler = action.second;
+        connect(action.first, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+    }
     connect(m_ui->ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(m_ui->ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
 }
