@@ -10,6 +10,7 @@
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
 #include "ledger/LedgerGrid.h"
+#include "ledger/LedgerRefresh.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
@@ -74,12 +75,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        Ui::EntryPanel &panel = m_form.entryPanel().ui();
-        FillComboFromColumn(dm->ADOQuery1(), QStringLiteral("c"), QStringLiteral("data"), panel.unitBox);
-        FillComboFromColumn(dm->ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), panel.summaryBox);
-        Dataset &view = dm->ADOQuery15();
-        OpenQuery(view, m_form.baseQuery(), m_form.baseQueryParams());
-        view.last();
+        refreshLedger(*dm, m_form.entryPanel(), m_form.baseQuery(), m_form.baseQueryParams());
     });
 }
 

@@ -6,6 +6,8 @@
 #include "data/mylib.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
+#include "ledger/LedgerRefresh.h"
+#include "ledger/LedgerStatements.h"
 #include "ledger/LineValues.h"
 
 #include "ui_EntryPanel.h"
@@ -54,10 +56,7 @@ struct Rig {
     void refresh()
     {
         ++refreshes;
-        FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("c"), QStringLiteral("data"), ui().unitBox);
-        FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), ui().summaryBox);
-        OpenQuery(view(), QStringLiteral("select * from data order by day1"));
-        view().last();
+        refreshLedger(f.dm(), panel, allLinesStatement().sql);
     }
     int lines() { return f.scalar(QStringLiteral("select count(*) from data")).toInt(); }
     QVariant stored(qint64 id, const QString &column)

@@ -5,8 +5,29 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 namespace vadev::test {
+
+namespace {
+// Hashing the administrator's password with Argon2id is most of what a fresh ledger costs, so each test
+// program makes one per key and every test gets a copy of it.
+void copyFreshDatabase(const QString &target)
+{
+    static QTemporaryDir templates;
+    static QHash<QByteArray, QString> made;
+    const QByteArray key = databaseKey();
+    QString &file = made[key];
+    if (file.isEmpty()) {
+        const QString path = templates.filePath(QStringLiteral("data-%1.mdb").arg(made.size()));
+        createDatabase(path, key);
+        file = path;
+    }
+    if (!QFile::copy(file, target))
+        qFatal("Cannot copy the fresh ledger to %s", qPrintable(target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
 
 Fixture::Fixture(bool withDatabase, bool openDataModule)
 {
@@ -19,7 +40,7 @@ Fixture::Fixture(bool withDatabase, bool openDataModule)
     if (previousUpdateUrl.isEmpty())
         qputenv("VADEV_UPDATE_URL", "file://" + QFile::encodeName(path(QStringLiteral("no-update.inf"))));
     if (withDatabase) {
-        createDatabase(path(QStringLiteral("data.mdb")), databaseKey());
+        copyFreshDatabase(path(QStringLiteral("data.mdb")));
         if (openDataModule)
             dataModule = std::make_unique<Tdmfm>(QStringLiteral("data.mdb"));
     }

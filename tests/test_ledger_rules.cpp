@@ -1,0 +1,284 @@
+// The ledger's rules on their own: the statements behind refresh, month filter and quick query run against a
+// small ledger, the values a line is written with, and the balance text.
+#include "data/Connection.h"
+#include "data/Schema.h"
+#include "ledger/FooterSums.h"
+#include "ledger/LedgerStatements.h"
+#include "ledger/LineValues.h"
+#include "platform/Error.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vadev;
+
+namespace {
+struct Line {
+    const char *category;
+    const char *day;
+    const char *summary;
+    const char *unit;
+    const char *flag;
+};
+
+// Each line's summary names it, so a result reads as the list of summaries in the statement's order.
+const Line lines[] = {
+    {"收入", "2010-09-30", "sep-last", "甲公司", "1"},
+    {"支出", "2010-10-01", "oct-first", "乙公司", "1"},
+    {"收入", "2010-10-31", "oct-last 100%", "甲_公司", "1"},
+    {"支出", "2010-11-01", "nov-first", "a\\b", "1"},
+    {"收入", "2010-10-15", "oct-unflagged", "甲公司", "0"},
+    {"支出", "2011-02-28", "feb-end", "Case", "1"},
+    {"收入", "2012-02-29", "leap-day", "case", "1"},
+    {"收入", "2010-12-31", "dec-last", "丙", "1"},
+    {"支出", "2011-01-01", "jan-first", "丙", "1"},
+};
+} // namespace
+
+class TestLedgerRules : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<Connection> m_db;
+
+    QStringList summaries(const SqlStatement &statement)
+    {
+        QStringList found;
+        Statement query(*m_db, statement.sql, statement.params);
+        while (query.step())
+            found << query.value(2).toString() + QLatin1Char('@') + query.value(1).toString();
+        return found;
+    }
+
+    static QStringList names(const QStringList &withDays)
+    {
+        QStringList plain;
+        for (const QString &s : withDays)
+            plain << s.section(QLatin1Char('@'), 0, 0);
+        return plain;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        m_db = std::make_unique<Connection>();
+        m_db->create(m_folder.filePath(QStringLiteral("rules.mdb")), "rules key");
+        createSchema(*m_db);
+        for (const Line &l : lines)
+            m_db->exec(QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",o) "
+                                      "VALUES (?,?,?,?,1,1,0,0,0,0,?)"),
+                       {QString::fromUtf8(l.category), QString::fromLatin1(l.day), QString::fromUtf8(l.summary),
+                        QString::fromUtf8(l.unit), QString::fromLatin1(l.flag)});
+    }
+
+    void allLinesAreOldestFirst()
+    {
+        const QStringList found = names(summaries(allLinesStatement()));
+        QCOMPARE(found.size(), int(std::size(lines)));
+        QCOMPARE(found.first(), QStringLiteral("sep-last"));
+        QCOMPARE(found.last(), QStringLiteral("leap-day"));
+    }
+
+    void monthHoldsExactlyItsDays_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first day") << QDate(2010, 10, 1)
+                                   << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
+        QTest::newRow("last day") << QDate(2010, 10, 31)
+                                  << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
+        QTest::newRow("december into the next year") << QDate(2010, 12, 5) << QStringList{"dec-last"};
+        QTest::newRow("january") << QDate(2011, 1, 20) << QStringList{"jan-first"};
+        QTest::newRow("february of a leap year") << QDate(2012, 2, 1) << QStringList{"leap-day"};
+        QTest::newRow("february of a common year") << QDate(2011, 2, 28) << QStringList{"feb-end"};
+        QTest::newRow("empty month") << QDate(2011, 3, 3) << QStringList{};
+    }
+
+    void monthHoldsExactlyItsDays()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QStringList, expected);
+        QCOMPARE(names(summaries(monthStatement(today))), expected);
+    }
+
+    void quickQueryNarrowsByEachFilter_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("income");
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QDate>("from"); // invalid: no date filter
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("expected");
+        const QDate none;
+        QTest::newRow("no filter: flagged lines only")
+            << QString() << QString() << false << false << none << none
+            << QStringList{"sep-last", "oct-first", "oct-last 100%", "nov-first", "feb-end", "leap-day",
+                           "dec-last", "jan-first"};
+        QTest::newRow("summary anywhere in the text") << "first" << QString() << false << false << none << none
+                                                      << QStringList{"oct-first", "nov-first", "jan-first"};
+        QTest::newRow("percent is literal") << "%" << QString() << false << false << none << none
+                                            << QStringList{"oct-last 100%"};
+        QTest::newRow("underscore is literal") << QString() << "_" << false << false << none << none
+                                               << QStringList{"oct-last 100%"};
+        QTest::newRow("backslash is literal") << QString() << "\\" << false << false << none << none
+                                              << QStringList{"nov-first"};
+        QTest::newRow("quote searches for a quote") << "'" << QString() << false << false << none << none
+                                                    << QStringList{};
+        QTest::newRow("letter case ignored") << QString() << "CASE" << false << false << none << none
+                                             << QStringList{"feb-end", "leap-day"};
+        QTest::newRow("income") << QString() << QString::fromUtf8("甲") << true << false << none << none
+                                << QStringList{"sep-last", "oct-last 100%"};
+        QTest::newRow("expense") << "first" << QString() << false << true << none << none
+                                 << QStringList{"oct-first", "nov-first", "jan-first"};
+        QTest::newRow("dates inclusive at both ends")
+            << QString() << QString() << false << false << QDate(2010, 9, 30) << QDate(2010, 10, 31)
+            << QStringList{"sep-last", "oct-first", "oct-last 100%"};
+        QTest::newRow("all filters together") << "o" << QString::fromUtf8("公司") << false << true
+                                              << QDate(2010, 10, 1) << QDate(2010, 10, 1)
+                                              << QStringList{"oct-first"};
+    }
+
+    void quickQueryNarrowsByEachFilter()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, unit);
+        QFETCH(bool, income);
+        QFETCH(bool, expense);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, expected);
+        QuickFilter filter;
+        filter.summary = summary;
+        filter.unit = unit;
+        filter.income = income;
+        filter.expense = expense;
+        filter.byDate = from.isValid();
+        filter.from = from;
+        filter.to = to;
+        const SqlStatement statement = quickQueryStatement(filter);
+        QStringList found = names(summaries(statement));
+        // The quick query leaves the order to the engine.
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
+    void lineValuesConvertEveryBox()
+    {
+        LineTexts texts;
+        texts.category = QStringLiteral(" 收入 ");
+        texts.date = QStringLiteral("2010-9-6");
+        texts.summary = QStringLiteral("\t货款\n");
+        texts.unit = QStringLiteral("甲公司 ");
+        texts.income = QStringLiteral("12.5");
+        texts.received = QStringLiteral("10");
+        texts.receivable = QStringLiteral("2.5");
+        texts.expense = QStringLiteral("0");
+        texts.paid = QStringLiteral("0");
+        texts.payable = QStringLiteral("-0.1");
+        const QVariantMap values = lineValues(texts);
+        QCOMPARE(values.value(QStringLiteral("a")).toString(), QStringLiteral("收入"));
+        QCOMPARE(values.value(QStringLiteral("b")).toString(), QStringLiteral("货款"));
+        QCOMPARE(values.value(QStringLiteral("c")).toString(), QStringLiteral("甲公司"));
+        QCOMPARE(values.value(QStringLiteral("day1")).toString(), QStringLiteral("2010-09-06"));
+        QCOMPARE(values.value(QStringLiteral("1")).toDouble(), 12.5);
+        QCOMPARE(values.value(QStringLiteral("3")).toDouble(), 2.5);
+        QCOMPARE(values.value(QStringLiteral("6")).toDouble(), -0.1);
+        QCOMPARE(values.value(QStringLiteral("o")).toString(), QStringLiteral("1"));
+    }
+
+    void lineValuesRefuseBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("income");
+        QTest::newRow("no number") << "2010-09-06"
+                                   << "12,5";
+        QTest::newRow("empty amount") << "2010-09-06" << QString();
+        QTest::newRow("no date") << "2010-02-30"
+                                 << "1";
+        QTest::newRow("empty date") << QString() << "1";
+    }
+
+    void lineValuesRefuseBeforeWriting()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, income);
+        LineTexts texts;
+        texts.date = date;
+        texts.income = income;
+        for (QString *amount : {&texts.received, &texts.receivable, &texts.expense, &texts.paid, &texts.payable})
+            *amount = QStringLiteral("0");
+        QVERIFY_THROWS_EXCEPTION(Error, lineValues(texts));
+    }
+
+    void differenceCarriesItsTextRounding_data()
+    {
+        QTest::addColumn<QString>("minuend");
+        QTest::addColumn<QString>("subtrahend");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("binary fraction rounds") << "0.3"
+                                                << "0.1"
+                                                << "0.2";
+        QTest::newRow("negative") << "5"
+                                  << "7.25"
+                                  << "-2.25";
+        QTest::newRow("zero") << "3"
+                              << "3"
+                              << "0";
+        QTest::newRow("fifteen digits") << "123456789012.345"
+                                        << "0.001"
+                                        << "123456789012.344";
+    }
+
+    void differenceCarriesItsTextRounding()
+    {
+        QFETCH(QString, minuend);
+        QFETCH(QString, subtrahend);
+        QFETCH(QString, expected);
+        QCOMPARE(differenceText(minuend, subtrahend), expected);
+    }
+
+    void differenceRefusesNoNumber() { QVERIFY_THROWS_EXCEPTION(Error, differenceText(QStringLiteral("x"), "1")); }
+
+    void fieldTextShowsStoredValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << QVariant() << QString();
+        QTest::newRow("whole double") << QVariant(12.0) << "12";
+        QTest::newRow("fraction") << QVariant(0.1 + 0.2) << "0.3";
+        QTest::newRow("integer") << QVariant(qint64(42)) << "42";
+        QTest::newRow("text") << QVariant(QStringLiteral("2010-09-16")) << "2010-09-16";
+    }
+
+    void fieldTextShowsStoredValues()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        QCOMPARE(fieldText(value), expected);
+    }
+
+    void balanceText_data()
+    {
+        QTest::addColumn<QList<double>>("sums"); // income, expense, received, paid
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing") << QList<double>{0, 0, 0, 0} << QStringLiteral("收支合计余额：0(0)");
+        QTest::newRow("surplus") << QList<double>{100.5, 20.25, 80, 20.25}
+                                 << QStringLiteral("收支合计余额：80.25(59.75)");
+        QTest::newRow("deficit") << QList<double>{10, 30.1, 0, 0.1} << QStringLiteral("收支合计余额：-20.1(-0.1)");
+    }
+
+    void balanceText()
+    {
+        QFETCH(QList<double>, sums);
+        QFETCH(QString, expected);
+        QCOMPARE(vadev::balanceText(sums[0], sums[1], sums[2], sums[3]), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedgerRules)
+#include "test_ledger_rules.moc"
