@@ -6,7 +6,9 @@ scripts/install-deps.sh
 scripts/build.sh -DVADEV_WERROR=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 # The parsers of addresses, dates, versions and command lines are fuzzed for a bounded time with libFuzzer.
-cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVADEV_BUILD_BENCH=OFF >/dev/null
-fuzzers=(fuzz_split_url fuzz_http_date fuzz_versions fuzz_command_line)
-cmake --build build-fuzz -j"$(nproc)" --target "${fuzzers[@]}"
+# The same clang build compiles the whole core, so it keeps building with both compilers.
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVADEV_BUILD_BENCH=OFF \
+    -DVADEV_FUZZ=ON -DVADEV_WERROR=ON >/dev/null
+fuzzers=(fuzz_split_url fuzz_http_date fuzz_versions fuzz_command_line fuzz_upgrade_info)
+cmake --build build-fuzz -j"$(nproc)" --target vadev_gui "${fuzzers[@]}"
 (cd build-fuzz && ctest --output-on-failure -R "^($(IFS='|'; echo "${fuzzers[*]}"))\$")

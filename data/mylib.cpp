@@ -2,25 +2,12 @@
 
 #include "data/Dataset.h"
 #include "data/DbError.h"
-#include "platform/Dialogs.h"
-#include "platform/Text.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QRegularExpression>
 
 namespace vadev {
 
 namespace {
-bool refuseWhenEmpty(QWidget *box, const QString &text, const QString &message)
-{
-    if (!trimmed(text).isEmpty())
-        return true;
-    showWarning(box, message);
-    box->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
 // Only the program's own column and table names reach OpenGroupedQuery; refuse anything else
 // rather than joining it into a statement.
 QString identifier(const QString &name)
@@ -31,16 +18,6 @@ QString identifier(const QString &name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 } // namespace
-
-bool CheckEditFilled(QLineEdit *edit, const QString &message)
-{
-    return refuseWhenEmpty(edit, edit->text(), message);
-}
-
-bool CheckComboFilled(QComboBox *combo, const QString &message)
-{
-    return refuseWhenEmpty(combo, combo->currentText(), message);
-}
 
 void OpenQuery(Dataset &query, const QString &sql, const QVariantList &params)
 {
@@ -65,10 +42,8 @@ void OpenGroupedQuery(Dataset &query, const QString &column, const QString &tabl
     OpenQuery(query, QStringLiteral("select %1 from %2 group by %1 order by %1").arg(c, identifier(table)));
 }
 
-void FillComboFromColumn(Dataset &query, const QString &column, const QString &table, QComboBox *combo)
+QStringList columnValues(Dataset &query, const QString &column, const QString &table)
 {
-    combo->clear();
-    combo->setEditText(QString());
     OpenGroupedQuery(query, column, table);
     const int count = query.recordCount();
     QStringList items;
@@ -77,10 +52,8 @@ void FillComboFromColumn(Dataset &query, const QString &column, const QString &t
         const QVariant &value = query.value(row, 0);
         items << (value.isNull() ? QString() : value.toString());
     }
-    combo->addItems(items);
     query.last();
-    combo->setCurrentIndex(-1);
-    combo->setEditText(QString());
+    return items;
 }
 
 } // namespace vadev

@@ -7,6 +7,7 @@
 
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
+#include "platform/Boxes.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"

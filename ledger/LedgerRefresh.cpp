@@ -5,14 +5,15 @@
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "ledger/EntryPanel.h"
+#include "platform/Boxes.h"
 
 namespace vadev {
 
 void refreshLedger(Tdmfm &dm, EntryPanel &panel, const QString &sql, const QVariantList &params)
 {
     Ui::EntryPanel &ui = panel.ui();
-    FillComboFromColumn(dm.ADOQuery1(), QStringLiteral("c"), QStringLiteral("data"), ui.unitBox);
-    FillComboFromColumn(dm.ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), ui.summaryBox);
+    fillCombo(ui.unitBox, [&] { return columnValues(dm.ADOQuery1(), QStringLiteral("c"), QStringLiteral("data")); });
+    fillCombo(ui.summaryBox, [&] { return columnValues(dm.ADOQuery1(), QStringLiteral("b"), QStringLiteral("data")); });
     Dataset &view = dm.ADOQuery15();
     OpenQuery(view, sql, params);
     view.last();

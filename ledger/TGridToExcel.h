@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/GridSheet.h"
 #include "ledger/GridSource.h"
 
 #include <QObject>
@@ -11,8 +12,8 @@ namespace vadev {
 
 class TExportProgress;
 
-// Writes the grid in its current state (rows in their order, visible columns, two-level titles, the
-// footer) as a bare BIFF worksheet stream. Made for one export and discarded afterwards.
+// The export of the grid to an .xls file (GridSheet) with its question before a file is replaced and its
+// progress window. Made for one export and discarded afterwards.
 class TGridToExcel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(vadev::GridSource *Grid READ Grid WRITE setGrid)
@@ -31,8 +32,7 @@ public:
         Failed, // reported; no partial file is left and an earlier file is intact
     };
 
-    // Every worksheet row is a 16-bit number.
-    static constexpr int sheetRows = 0x10000;
+    static constexpr int sheetRows = GridSheet::sheetRows;
 
     explicit TGridToExcel(QWidget *window = nullptr);
     ~TGridToExcel() override;
@@ -60,11 +60,7 @@ public:
     TExportProgress *progressWindow() const { return m_progress; }
 
 private:
-    struct Layout;
-    Layout prepare() const;
-    int headerRows() const;
-    int titleLevels() const;
-    void write(const QString &path, const Layout &layout);
+    GridSheet sheet() const;
 
     QWidget *m_window;
     GridSource *m_grid = nullptr;

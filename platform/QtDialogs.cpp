@@ -1,5 +1,7 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/Services.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -85,6 +87,11 @@ QString QtDialogs::chooseFile(QWidget *parent, const FileRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+void useWindowDialogs()
+{
+    services().dialogs = std::make_shared<QtDialogs>();
 }
 
 } // namespace vadev

@@ -10,4 +10,7 @@ public:
     QString chooseFile(QWidget *parent, const FileRequest &request) override;
 };
 
+// Message boxes and file dialogs on screen from now on; a program with windows calls it before its first one.
+void useWindowDialogs();
+
 } // namespace vadev

@@ -3,7 +3,7 @@ file(GLOB_RECURSE VADEV_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/*
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/skins/*)
 if(VADEV_RESOURCE_FILES)
-    qt_add_resources(vadev_core "vadev_resources"
+    qt_add_resources(vadev_gui "vadev_resources"
         PREFIX "/"
         BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources
         FILES ${VADEV_RESOURCE_FILES})
@@ -19,4 +19,4 @@ add_custom_command(OUTPUT ${VADEV_UPSWAP_CPP}
     DEPENDS ${VADEV_UPSWAP_QRC} Upgrader3
     COMMENT "Embedding the swap program")
 set_source_files_properties(${VADEV_UPSWAP_CPP} PROPERTIES GENERATED ON SKIP_AUTOGEN ON)
-target_sources(vadev_core PRIVATE ${VADEV_UPSWAP_CPP})
+target_sources(vadev_base PRIVATE ${VADEV_UPSWAP_CPP})

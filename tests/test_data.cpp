@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/mylib.h"
+#include "platform/Boxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -152,7 +153,7 @@ void TestData::fillComboOrder()
     QComboBox box;
     box.setEditable(true);
     box.setEditText(QStringLiteral("old"));
-    FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), &box);
+    fillCombo(&box, [&] { return columnValues(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data")); });
     QCOMPARE(box.count(), 3);
     QCOMPARE(box.itemText(0), QString());
     QCOMPARE(box.itemText(1), QStringLiteral("a"));
@@ -160,7 +161,7 @@ void TestData::fillComboOrder()
     QCOMPARE(box.currentText(), QString());
 
     f.dm().ADOConnection1().exec(QStringLiteral("delete from data"));
-    FillComboFromColumn(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data"), &box);
+    fillCombo(&box, [&] { return columnValues(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data")); });
     QCOMPARE(box.count(), 0);
     QVERIFY_THROWS_EXCEPTION(DbError, OpenGroupedQuery(f.dm().ADOQuery1(), QStringLiteral("b; drop"),
                                                        QStringLiteral("data")));

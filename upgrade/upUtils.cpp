@@ -3,11 +3,10 @@
 
 #include "platform/Services.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QMimeDatabase>
 #include <QNetworkInformation>
 #include <QSettings>
@@ -192,19 +191,6 @@ bool ResourceToStream(const QString &, const QString &name, const QString &type,
     if (bytes.isEmpty())
         return false;
     return stream->write(bytes) == bytes.size();
-}
-
-void CloseApplication()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QMainWindow *>(widget)) {
-                widget->close();
-                break;
-            }
-        }
-    }
-    QCoreApplication::quit();
 }
 
 } // namespace vadev

@@ -4,6 +4,7 @@
 
 #include "data/Dataset.h"
 #include "data/mylib.h"
+#include "platform/Boxes.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"
 #include "users/Accounts.h"
@@ -63,7 +64,7 @@ void Tchangepassfm::FormShow()
 {
     centreOnScreen(this);
     guarded(this, [this] {
-        FillComboFromColumn(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb"), m_ui->ComboBox1);
+        fillCombo(m_ui->ComboBox1, [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
     });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
 }

@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
+#include "platform/Boxes.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -69,7 +70,7 @@ void Tloginfm::FormShow()
 {
     Button1Click();
     guarded(this, [this] {
-        FillComboFromColumn(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb"), m_ui->ComboBox1);
+        fillCombo(m_ui->ComboBox1, [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
     });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
     if (m_ui->ComboBox1->count() > 0)
