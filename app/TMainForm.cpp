@@ -250,7 +250,7 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::onFirstShow()
 {
-    guarded(this, [this] {
+    guarded(this, [] {
         // 1. The ledger table, through which new lines are appended.
         if (Tdmfm *dm = Tdmfm::instance())
             dm->ADOTable5().open();
