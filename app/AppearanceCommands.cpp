@@ -1,7 +1,5 @@
 #include "app/AppearanceCommands.h"
 
-#include "ui_TMainForm.h"
-
 #include "app/OpenOrRaise.h"
 #include "app/Skins.h"
 #include "app/TMainForm.h"
@@ -18,7 +16,8 @@
 
 namespace vadev {
 
-AppearanceCommands::AppearanceCommands(TMainForm &mainForm)
+AppearanceCommands::AppearanceCommands(TMainForm &mainForm, QToolButton *settingsButton, QToolButton *backupButton,
+                                       QToolButton *supportButton)
     : QObject(&mainForm), m_mainForm(mainForm), m_menu(new QMenu(&mainForm))
 {
     m_menu->setObjectName(QStringLiteral("settingsMenu"));
@@ -36,11 +35,10 @@ AppearanceCommands::AppearanceCommands(TMainForm &mainForm)
     connect(m_changePassword, &QAction::triggered, this, &AppearanceCommands::openChangePassword);
     connect(m_userAdministration, &QAction::triggered, this, &AppearanceCommands::openUserAdministration);
 
-    Ui::TMainForm &ui = mainForm.ui();
-    ui.settingsButton->setMenu(m_menu);
-    ui.settingsButton->setPopupMode(QToolButton::InstantPopup);
-    connect(ui.backupButton, &QToolButton::clicked, this, &AppearanceCommands::openBackup);
-    connect(ui.supportButton, &QToolButton::clicked, this, &AppearanceCommands::openSupportPage);
+    settingsButton->setMenu(m_menu);
+    settingsButton->setPopupMode(QToolButton::InstantPopup);
+    connect(backupButton, &QToolButton::clicked, this, &AppearanceCommands::openBackup);
+    connect(supportButton, &QToolButton::clicked, this, &AppearanceCommands::openSupportPage);
 }
 
 void AppearanceCommands::chooseSkin(int index)
@@ -53,7 +51,10 @@ void AppearanceCommands::chooseSkin(int index)
 
 void AppearanceCommands::openBackup()
 {
-    guarded(&m_mainForm, [this] { openOrRaise(m_backup, &m_mainForm); });
+    guarded(&m_mainForm, [this] {
+        Tbeifen *backup = openOrRaise(m_backup, &m_mainForm);
+        connect(backup, &Tbeifen::ledgerReopened, &m_mainForm, &TMainForm::refresh, Qt::UniqueConnection);
+    });
 }
 
 void AppearanceCommands::openChangePassword()

@@ -7,6 +7,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 
 namespace vadev {
 
@@ -16,12 +17,12 @@ class Tchangepassfm;
 class Tuserglfm;
 
 // The main window's settings menu and its "数据备份" and "技术支持" buttons: the skins, the backup
-// window and the support page. The password and user windows are opened by whoever listens to the
-// two request signals.
+// window, the password and user windows and the support page.
 class AppearanceCommands final : public QObject {
     Q_OBJECT
 public:
-    explicit AppearanceCommands(TMainForm &mainForm);
+    AppearanceCommands(TMainForm &mainForm, QToolButton *settingsButton, QToolButton *backupButton,
+                       QToolButton *supportButton);
 
     QMenu &settingsMenu() { return *m_menu; }
     QAction &changePasswordItem() { return *m_changePassword; }

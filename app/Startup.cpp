@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "app/ProgramIcon.h"
+#include "resources/ProgramIcon.h"
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"

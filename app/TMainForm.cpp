@@ -4,13 +4,14 @@
 
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
-#include "app/ToolbarIcons.h"
+#include "resources/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerController.h"
 #include "ledger/LedgerGrid.h"
+#include "ledger/LedgerStatements.h"
 #include "ledger/PrintExportActions.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
@@ -50,9 +51,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryController->connectToolbar(m_ui->newLineButton, m_ui->deleteLineButton);
     m_entryController->connectGrid(m_ui->DBGrid1);
     buildToolbar();
-    m_appearance = new AppearanceCommands(*this);
+    m_appearance = new AppearanceCommands(*this, m_ui->settingsButton, m_ui->backupButton, m_ui->supportButton);
     buildStatusBar();
-    m_ledger = new LedgerController(*this);
+    m_ledger = new LedgerController({m_ui->refreshButton, m_ui->queryButton, m_ui->balanceButton,
+                                     m_ui->summaryFilterEdit, m_ui->unitFilterEdit, m_ui->incomeFilterCheck,
+                                     m_ui->expenseFilterCheck, m_ui->dateFilterCheck, m_ui->monthFilterCheck,
+                                     m_ui->fromDateEdit, m_ui->toDateEdit, m_ui->DBGrid1},
+                                    *m_entryPanel, this);
+    // The data module is made after the main window; the grid meets its ledger view on the first show.
+    connect(this, &TMainForm::firstShown, m_ledger, &LedgerController::bindLedgerView);
     // The pop-up menu starts with the entry panel's commands.
     PopupMenu1().insertActions(PopupMenu1().actions().value(0), m_entryController->menuActions());
     m_printExport = new PrintExportActions(this, m_ui->ToolButton22, m_ui->DBGrid1);
@@ -141,10 +148,24 @@ QMenu &TMainForm::PopupMenu1()
     return m_ui->DBGrid1->popupMenu();
 }
 
+const QString &TMainForm::baseQuery() const
+{
+    return m_ledger->baseQuery();
+}
+
+const QVariantList &TMainForm::baseQueryParams() const
+{
+    return m_ledger->baseQueryParams();
+}
+
 void TMainForm::setBaseQuery(const QString &sql, const QVariantList &params)
 {
-    m_baseQuery = sql;
-    m_baseQueryParams = params;
+    m_ledger->setBaseQuery(sql, params);
+}
+
+QString TMainForm::allLinesQuery()
+{
+    return allLinesStatement().sql;
 }
 
 void TMainForm::setOperatorName(const QString &name)
@@ -159,25 +180,15 @@ void TMainForm::setLoginWindow(Tloginfm *login)
 
 void TMainForm::refresh()
 {
-    if (m_refreshHeld > 0) {
-        m_refreshWanted = true;
-        return;
-    }
-    m_ui->refreshButton->click();
+    m_ledger->refresh();
 }
 
-TMainForm::RefreshOnce::RefreshOnce(TMainForm *form) : m_form(form)
+void TMainForm::finishSignIn(const std::function<void()> &closeSignIn)
 {
-    if (m_form)
-        ++m_form->m_refreshHeld;
-}
-
-TMainForm::RefreshOnce::~RefreshOnce()
-{
-    if (!m_form || --m_form->m_refreshHeld > 0 || !m_form->m_refreshWanted)
-        return;
-    m_form->m_refreshWanted = false;
-    m_form->refresh();
+    // The month filter and the closing sign-in each ask for a refresh: the ledger is read once.
+    const LedgerController::RefreshOnce once(*m_ledger);
+    m_ledger->applyStoredMonthFilter();
+    closeSignIn();
 }
 
 void TMainForm::layoutRegions()
@@ -299,7 +310,7 @@ void TMainForm::askForSignIn()
     m_signInPending = false;
     if (m_signInId != 0 || m_closing || !m_login || m_login->isVisible())
         return;
-    m_login->showModalFor(*this);
+    m_login->showModal();
 }
 
 void TMainForm::writeSignOutTime()

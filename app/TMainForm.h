@@ -1,5 +1,7 @@
 #pragma once
 
+#include "users/SignInHost.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QVariantList>
@@ -25,7 +27,7 @@ class TupSelfUpgrader;
 
 // The ledger window: the frame that holds the grid, the entry panel, the quick query, the toolbar and
 // the status bar; the sign-in gate on activation; the sign-out time on close.
-class TMainForm final : public QMainWindow {
+class TMainForm final : public QMainWindow, public SignInHost {
     Q_OBJECT
 public:
     static constexpr int clientWidth = 938;
@@ -36,7 +38,6 @@ public:
     ~TMainForm() override;
 
     static TMainForm *instance();
-    Ui::TMainForm &ui() { return *m_ui; }
     EntryController &entryController() { return *m_entryController; }
     EntryPanel &entryPanel() { return *m_entryPanel; }
     // Refresh, quick query, month filter and balance of the ledger.
@@ -51,34 +52,24 @@ public:
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     int signInId() const { return m_signInId; }
-    void setSignInId(int id) { m_signInId = id; }
+    void setSignInId(int id) override { m_signInId = id; }
 
     // The statement the refresh runs.
-    const QString &baseQuery() const { return m_baseQuery; }
-    const QVariantList &baseQueryParams() const { return m_baseQueryParams; }
+    const QString &baseQuery() const;
+    const QVariantList &baseQueryParams() const;
     void setBaseQuery(const QString &sql, const QVariantList &params = {});
-    static QString allLinesQuery() { return QStringLiteral("select * from data order by day1"); }
+    static QString allLinesQuery();
 
-    void setOperatorName(const QString &name);
+    void setOperatorName(const QString &name) override;
     QLabel &hintPanel() { return *m_panels[0]; }
     QLabel &operatorPanel() { return *m_panels[1]; }
     QLabel &todayPanel() { return *m_panels[2]; }
     QLabel &vendorPanel() { return *m_panels[3]; }
 
-    // Every Part brings the ledger up to date through a click on "全部记录".
-    void refresh();
-    // While one lives, refreshes wait and then run once: a sign-in that applies the month filter and then
-    // shows the ledger reads it once.
-    class RefreshOnce {
-    public:
-        explicit RefreshOnce(TMainForm *form);
-        ~RefreshOnce();
-        RefreshOnce(const RefreshOnce &) = delete;
-        RefreshOnce &operator=(const RefreshOnce &) = delete;
-
-    private:
-        QPointer<TMainForm> m_form;
-    };
+    // Every part brings the ledger up to date through a click on "全部记录" (LedgerController::refresh).
+    void refresh() override;
+    QWidget *guardedWindow() override { return this; }
+    void finishSignIn(const std::function<void()> &closeSignIn) override;
     void setLoginWindow(Tloginfm *login);
 
     // The grid's height follows the window: outer height minus 162 pixels.
@@ -117,10 +108,6 @@ private:
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     int m_signInId = 0;
-    int m_refreshHeld = 0;
-    bool m_refreshWanted = false;
-    QString m_baseQuery = allLinesQuery();
-    QVariantList m_baseQueryParams;
     bool m_shownOnce = false;
     bool m_signInPending = false;
     bool m_closing = false;

@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "platform/Error.h"
-#include "users/PasswordHash.h"
+#include "data/PasswordHash.h"
 
 #include <QMap>
 

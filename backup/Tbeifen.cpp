@@ -2,8 +2,7 @@
 
 #include "ui_Tbeifen.h"
 
-#include "app/TMainForm.h"
-#include "app/ToolbarIcons.h"
+#include "resources/ToolbarIcons.h"
 #include "backup/ConfirmingCopy.h"
 #include "backup/LedgerCheck.h"
 #include "backup/LedgerRestore.h"
@@ -212,14 +211,13 @@ void Tbeifen::BitBtn5Click()
 
 void Tbeifen::FormClose()
 {
-    guarded(this, [] {
+    guarded(this, [this] {
         Tdmfm *dm = Tdmfm::instance();
         if (!dm)
             return;
         dm->reconnect();
         dm->ADOTable5().open();
-        if (TMainForm *mainForm = TMainForm::instance())
-            mainForm->refresh();
+        Q_EMIT ledgerReopened();
     });
 }
 

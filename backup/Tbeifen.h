@@ -33,6 +33,10 @@ public:
     void BitBtn5Click();
     void FormClose();
 
+Q_SIGNALS:
+    // The ledger is open again once the window closes: whoever shows it reads it anew.
+    void ledgerReopened();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -4,7 +4,7 @@
 #include "data/DbError.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Text.h"
-#include "users/PasswordHash.h"
+#include "data/PasswordHash.h"
 
 #include <QDate>
 #include <QFile>

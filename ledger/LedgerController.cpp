@@ -1,9 +1,7 @@
 #include "ledger/LedgerController.h"
 
-#include "app/ui_TMainForm.h"
 #include "ui_EntryPanel.h"
 
-#include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "ledger/EntryPanel.h"
@@ -16,9 +14,12 @@
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "users/Tloginfm.h" // TMainForm.h keeps a guarded pointer to it
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace vadev {
@@ -31,10 +32,12 @@ constexpr int expenseTotalColumn = 7;
 constexpr int paidColumn = 8;
 } // namespace
 
-LedgerController::LedgerController(TMainForm &form) : QObject(&form), m_form(form)
+LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
+    : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
+      m_baseQuery(allLinesStatement().sql)
 {
     setObjectName(QStringLiteral("ledgerController"));
-    Ui::TMainForm &ui = form.ui();
+    const LedgerControls &ui = m_controls;
     connect(ui.refreshButton, &QPushButton::clicked, this, &LedgerController::refreshButtonClick);
     connect(ui.queryButton, &QPushButton::clicked, this, &LedgerController::queryButtonClick);
     // Every change of a filter text runs the query, typed or set by the program.
@@ -50,14 +53,57 @@ LedgerController::LedgerController(TMainForm &form) : QObject(&form), m_form(for
                                                        ui.expenseFilterCheck, ui.dateFilterCheck,
                                                        ui.monthFilterCheck, ui.balanceButton})
         w->setAccessibleName(w->property("text").toString());
-    // The data module is made after the main window; the grid meets its ledger view on the first show.
-    connect(&form, &TMainForm::firstShown, this, [this] { dataModule(); });
     dataModule();
+}
+
+void LedgerController::setBaseQuery(const QString &sql, const QVariantList &params)
+{
+    m_baseQuery = sql;
+    m_baseQueryParams = params;
+}
+
+void LedgerController::refresh()
+{
+    if (m_refreshHeld > 0) {
+        m_refreshWanted = true;
+        return;
+    }
+    m_controls.refreshButton->click();
+}
+
+LedgerController::RefreshOnce::RefreshOnce(LedgerController &ledger) : m_ledger(&ledger)
+{
+    ++m_ledger->m_refreshHeld;
+}
+
+LedgerController::RefreshOnce::~RefreshOnce()
+{
+    if (!m_ledger || --m_ledger->m_refreshHeld > 0 || !m_ledger->m_refreshWanted)
+        return;
+    m_ledger->m_refreshWanted = false;
+    m_ledger->refresh();
+}
+
+void LedgerController::applyStoredMonthFilter()
+{
+    Settings &settings = *services().settings;
+    if (!settings.keyExists())
+        return;
+    const QString n0 = settings.read(QStringLiteral("n0"));
+    if (n0 == QLatin1String("no")) {
+        // Ticking the box runs the month filter exactly as a click does.
+        m_controls.monthFilterCheck->setChecked(true);
+        refresh();
+    } else if (n0 == QLatin1String("yes")) {
+        setBaseQuery(allLinesStatement().sql);
+        m_controls.monthFilterCheck->setChecked(false);
+        refresh();
+    }
 }
 
 LedgerGrid &LedgerController::grid()
 {
-    return *m_form.ui().DBGrid1;
+    return *m_controls.grid;
 }
 
 Tdmfm *LedgerController::dataModule()
@@ -70,12 +116,12 @@ Tdmfm *LedgerController::dataModule()
 
 void LedgerController::refreshButtonClick()
 {
-    guarded(&m_form, [this] {
+    guarded(m_window, [this] {
         Tdmfm *dm = dataModule();
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, m_form.entryPanel(), m_form.baseQuery(), m_form.baseQueryParams());
+        refreshLedger(*dm, m_entryPanel, m_baseQuery, m_baseQueryParams);
     });
 }
 
@@ -87,7 +133,7 @@ std::optional<QDate> LedgerController::readDate(QDateEdit *box)
             return parseDate(text);
     } catch (const Error &) {
     }
-    showWarning(&m_form, text.isEmpty() ? QStringLiteral("请输入查询日期！")
+    showWarning(m_window, text.isEmpty() ? QStringLiteral("请输入查询日期！")
                                         : QStringLiteral("“%1”不是有效的日期，请按 yyyy-mm-dd 输入！").arg(text));
     box->setFocus(Qt::OtherFocusReason);
     return std::nullopt;
@@ -95,7 +141,7 @@ std::optional<QDate> LedgerController::readDate(QDateEdit *box)
 
 std::optional<QuickFilter> LedgerController::readFilter()
 {
-    Ui::TMainForm &ui = m_form.ui();
+    const LedgerControls &ui = m_controls;
     QuickFilter filter;
     filter.summary = ui.summaryFilterEdit->text();
     filter.unit = ui.unitFilterEdit->text();
@@ -117,7 +163,7 @@ std::optional<QuickFilter> LedgerController::readFilter()
 
 void LedgerController::queryButtonClick()
 {
-    guarded(&m_form, [this] {
+    guarded(m_window, [this] {
         Tdmfm *dm = dataModule();
         if (!dm)
             return;
@@ -141,7 +187,7 @@ void LedgerController::incomeFilterCheckClick(bool checked)
 {
     if (!checked)
         return;
-    m_form.ui().expenseFilterCheck->setChecked(false);
+    m_controls.expenseFilterCheck->setChecked(false);
     queryButtonClick();
 }
 
@@ -149,24 +195,24 @@ void LedgerController::expenseFilterCheckClick(bool checked)
 {
     if (!checked)
         return;
-    m_form.ui().incomeFilterCheck->setChecked(false);
+    m_controls.incomeFilterCheck->setChecked(false);
     queryButtonClick();
 }
 
 void LedgerController::monthFilterCheckClick(bool checked)
 {
-    guarded(&m_form, [&] {
+    guarded(m_window, [&] {
         const SqlStatement statement =
             checked ? monthStatement(services().clock->today()) : allLinesStatement();
-        m_form.setBaseQuery(statement.sql, statement.params);
-        m_form.refresh();
+        setBaseQuery(statement.sql, statement.params);
+        refresh();
         services().settings->write(QStringLiteral("n0"), checked ? QStringLiteral("no") : QStringLiteral("yes"));
     });
 }
 
 void LedgerController::balanceButtonClick()
 {
-    guarded(&m_form, [this] {
+    guarded(m_window, [this] {
         dataModule();
         LedgerModel &model = grid().ledgerModel();
         const auto footer = [&](int column) { return parseFloat(model.footerDisplayText(column)); };
@@ -175,7 +221,7 @@ void LedgerController::balanceButtonClick()
         const double income = footer(incomeTotalColumn);
         const double expense = footer(expenseTotalColumn);
         model.setFooterFixedText(summaryColumn, balanceText(income, expense, received, paid));
-        m_form.refresh();
+        refresh();
     });
 }
 
@@ -186,7 +232,7 @@ bool LedgerController::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // The summary box can only take the focus while the entry panel shows; otherwise the date
             // box keeps the key for itself.
-            EntryPanel &panel = m_form.entryPanel();
+            EntryPanel &panel = m_entryPanel;
             if (panel.isVisible()) {
                 panel.ui().summaryBox->setFocus(Qt::OtherFocusReason);
                 return true;

@@ -3,24 +3,69 @@
 #include "ledger/LedgerStatements.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QVariantList>
 
 #include <optional>
 
+class QCheckBox;
 class QDateEdit;
+class QLineEdit;
+class QPushButton;
 
 namespace vadev {
 
 class Dataset;
+class EntryPanel;
 class LedgerGrid;
-class TMainForm;
 class Tdmfm;
+
+// The bottom panel's controls and the grid; the main window owns them.
+struct LedgerControls {
+    QPushButton *refreshButton;
+    QPushButton *queryButton;
+    QPushButton *balanceButton;
+    QLineEdit *summaryFilterEdit;
+    QLineEdit *unitFilterEdit;
+    QCheckBox *incomeFilterCheck;
+    QCheckBox *expenseFilterCheck;
+    QCheckBox *dateFilterCheck;
+    QCheckBox *monthFilterCheck;
+    QDateEdit *fromDateEdit;
+    QDateEdit *toDateEdit;
+    LedgerGrid *grid;
+};
 
 // What the bottom panel does to the ledger: the refresh "全部记录", the quick query "查 询" with its
 // filters, the month filter "只显示本月现金账" and the balance summary "查看收支余额".
 class LedgerController final : public QObject {
     Q_OBJECT
 public:
-    explicit LedgerController(TMainForm &form);
+    // window: parent of the messages; entryPanel: whose lists the refresh fills.
+    LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window);
+
+    // The statement the refresh runs.
+    const QString &baseQuery() const { return m_baseQuery; }
+    const QVariantList &baseQueryParams() const { return m_baseQueryParams; }
+    void setBaseQuery(const QString &sql, const QVariantList &params = {});
+    // Every part brings the ledger up to date through a click on "全部记录".
+    void refresh();
+    // While one lives, refreshes wait and then run once: a sign-in that applies the month filter and then
+    // shows the ledger reads it once.
+    class RefreshOnce {
+    public:
+        explicit RefreshOnce(LedgerController &ledger);
+        ~RefreshOnce();
+        RefreshOnce(const RefreshOnce &) = delete;
+        RefreshOnce &operator=(const RefreshOnce &) = delete;
+
+    private:
+        QPointer<LedgerController> m_ledger;
+    };
+    // The month filter as the stored preference "n0" has it; nothing without a stored preference.
+    void applyStoredMonthFilter();
+    // The grid shows the data module's ledger view once there is a data module.
+    void bindLedgerView() { dataModule(); }
 
     void refreshButtonClick();
     void queryButtonClick();
@@ -41,7 +86,13 @@ private:
     Tdmfm *dataModule();
     std::optional<QDate> readDate(QDateEdit *box);
 
-    TMainForm &m_form;
+    LedgerControls m_controls;
+    EntryPanel &m_entryPanel;
+    QWidget *m_window;
+    QString m_baseQuery;
+    QVariantList m_baseQueryParams;
+    int m_refreshHeld = 0;
+    bool m_refreshWanted = false;
 };
 
 } // namespace vadev

@@ -1,4 +1,4 @@
-#include "app/ToolbarIcons.h"
+#include "resources/ToolbarIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,7 +5,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "users/Accounts.h"
-#include "users/PasswordHash.h"
+#include "data/PasswordHash.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tuserglfm.h"
 

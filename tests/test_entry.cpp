@@ -1,5 +1,6 @@
 // The entry panel: adding, opening, modifying and deleting ledger lines, and the panel's rules.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
 #include "data/Connection.h"
@@ -11,7 +12,6 @@
 #include "ledger/LineValues.h"
 
 #include "ui_EntryPanel.h"
-#include "ui_TMainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -772,7 +772,7 @@ void TestEntry::mainWindowWiring()
 {
     Fixture f;
     TMainForm form;
-    Ui::TMainForm &ui = form.ui();
+    const vadev::test::MainWindowControls ui(form);
     EntryPanel &panel = form.entryPanel();
     QCOMPARE(panel.size(), QSize(401, 217));
     QCOMPARE(panel.pos(), QPoint(272, 208));

@@ -1,9 +1,9 @@
 // The ledger view: refresh, quick query, month filter, and the grid with its footer, sort, colours,
 // hidden columns and balance.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "app/ui_TMainForm.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/mylib.h"
@@ -40,8 +40,8 @@ struct Window {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
     }
-    Ui::TMainForm &ui() { return form.ui(); }
-    LedgerGrid &grid() { return *form.ui().DBGrid1; }
+    vadev::test::MainWindowControls ui() { return vadev::test::MainWindowControls(form); }
+    LedgerGrid &grid() { return *vadev::test::MainWindowControls(form).DBGrid1; }
     Dataset &view() { return fixture.dm().ADOQuery15(); }
     QStringList column(const char *field)
     {

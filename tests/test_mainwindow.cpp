@@ -1,6 +1,7 @@
 // The main window frame: start-up, the grid height rule, the first show, sign-out logging, open-or-raise
 // and the per-user settings.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/OpenOrRaise.h"
 #include "app/Startup.h"
@@ -8,7 +9,6 @@
 #include "ledger/EntryPanel.h"
 #include "platform/QtSettings.h"
 
-#include "ui_TMainForm.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -65,14 +65,14 @@ void TestMainWindow::frameAndFirstShow()
     QVERIFY(!form.entryPanel().isVisible());
     QCOMPARE(form.entryPanel().size(), QSize(401, 217));
     QCOMPARE(form.entryPanel().pos(), QPoint(272, 208));
-    QCOMPARE(form.ui().fromDateEdit->date(), QDate(2010, 9, 16));
-    QCOMPARE(form.ui().toDateEdit->text(), QStringLiteral("2010-09-16"));
+    QCOMPARE(vadev::test::MainWindowControls(form).fromDateEdit->date(), QDate(2010, 9, 16));
+    QCOMPARE(vadev::test::MainWindowControls(form).toDateEdit->text(), QStringLiteral("2010-09-16"));
     QCOMPARE(form.todayPanel().text(), QStringLiteral("今天：2010-09-16"));
     QCOMPARE(form.operatorPanel().text(), QStringLiteral("操作员："));
     QCOMPARE(form.hintPanel().width(), 250);
     QCOMPARE(form.vendorPanel().width(), 300);
-    QVERIFY(!form.ui().deleteLineButton->isEnabled());
-    QCOMPARE(form.ui().newLineButton->size(), QSize(55, 51));
+    QVERIFY(!vadev::test::MainWindowControls(form).deleteLineButton->isEnabled());
+    QCOMPARE(vadev::test::MainWindowControls(form).newLineButton->size(), QSize(55, 51));
     QVERIFY(f.dm().ADOTable5().isOpen());
     QVERIFY(!f.dm().ADOQuery15().isOpen()); // no lines until the refresh after sign-in
 }
@@ -84,16 +84,16 @@ void TestMainWindow::gridHeightFollowsWindow()
     form.setSignInId(-1);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const int bottomHeight = form.ui().bottomPanel->height();
-    QCOMPARE(form.ui().DBGrid1->height(), form.frameGeometry().height() - 162);
+    const int bottomHeight = vadev::test::MainWindowControls(form).bottomPanel->height();
+    QCOMPARE(vadev::test::MainWindowControls(form).DBGrid1->height(), form.frameGeometry().height() - 162);
     const int before = form.frameGeometry().height();
     form.showMaximized();
     QTRY_VERIFY(form.frameGeometry().height() > before);
-    QTRY_COMPARE(form.ui().DBGrid1->height(), form.frameGeometry().height() - 162);
-    QCOMPARE(form.ui().bottomPanel->height(), bottomHeight);
+    QTRY_COMPARE(vadev::test::MainWindowControls(form).DBGrid1->height(), form.frameGeometry().height() - 162);
+    QCOMPARE(vadev::test::MainWindowControls(form).bottomPanel->height(), bottomHeight);
     form.showNormal();
     QTRY_COMPARE(form.frameGeometry().height(), before);
-    QTRY_COMPARE(form.ui().DBGrid1->height(), before - 162);
+    QTRY_COMPARE(vadev::test::MainWindowControls(form).DBGrid1->height(), before - 162);
 }
 
 void TestMainWindow::signOutTimeOnlyAfterSignIn()

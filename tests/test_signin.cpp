@@ -7,7 +7,7 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "users/DesktopEntry.h"
-#include "users/PasswordHash.h"
+#include "data/PasswordHash.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Error.h"
-#include "users/PasswordHash.h"
+#include "data/PasswordHash.h"
 
 namespace vadev {
 

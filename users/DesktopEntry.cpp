@@ -1,6 +1,6 @@
 #include "users/DesktopEntry.h"
 
-#include "app/ProgramIcon.h"
+#include "resources/ProgramIcon.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "users/LoginBackdrop.h"
 
-#include "app/ProgramIcon.h"
+#include "resources/ProgramIcon.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -2,7 +2,6 @@
 
 #include "ui_Tloginfm.h"
 
-#include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Boxes.h"
@@ -13,16 +12,17 @@
 #include "users/DesktopEntry.h"
 #include "users/LoginBackdrop.h"
 #include "users/PasswordBox.h"
+#include "users/SignInHost.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStyle>
 
 namespace vadev {
 
-Tloginfm::Tloginfm(TMainForm *mainForm)
-    : QDialog(mainForm), m_ui(std::make_unique<Ui::Tloginfm>()), m_mainForm(mainForm)
+Tloginfm::Tloginfm(SignInHost *host)
+    : QDialog(host ? host->guardedWindow() : nullptr), m_ui(std::make_unique<Ui::Tloginfm>()), m_host(host),
+      m_hostWindow(host ? host->guardedWindow() : nullptr)
 {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -52,9 +52,8 @@ Tloginfm::Tloginfm(TMainForm *mainForm)
 
 Tloginfm::~Tloginfm() = default;
 
-void Tloginfm::showModalFor(TMainForm &mainForm)
+void Tloginfm::showModal()
 {
-    m_mainForm = &mainForm;
     m_tag = undecided;
     exec();
 }
@@ -110,30 +109,10 @@ void Tloginfm::bitbtn4Click()
     m_tag = 1;
     // The password has done its work; it does not stay in the box of a window that lives on.
     m_ui->Edit1->clear();
-    // The month filter and the closing window each ask for a refresh: the ledger is read once.
-    const TMainForm::RefreshOnce once(m_mainForm);
-    applyStoredMonthFilter();
-    close();
-}
-
-void Tloginfm::applyStoredMonthFilter()
-{
-    Settings &settings = *services().settings;
-    if (!settings.keyExists() || !m_mainForm)
-        return;
-    const QString n0 = settings.read(QStringLiteral("n0"));
-    auto *monthFilter = m_mainForm->findChild<QCheckBox *>(QStringLiteral("monthFilterCheck"));
-    if (!monthFilter)
-        return;
-    if (n0 == QLatin1String("no")) {
-        // Ticking the box runs the month filter exactly as a click does.
-        monthFilter->setChecked(true);
-        m_mainForm->refresh();
-    } else if (n0 == QLatin1String("yes")) {
-        m_mainForm->setBaseQuery(TMainForm::allLinesQuery());
-        monthFilter->setChecked(false);
-        m_mainForm->refresh();
-    }
+    if (m_host && m_hostWindow)
+        m_host->finishSignIn([this] { close(); });
+    else
+        close();
 }
 
 void Tloginfm::BitBtn1Click()
@@ -148,8 +127,8 @@ void Tloginfm::done(int result)
     if (!guarded(this, [this] { FormClose(); }))
         return;
     QDialog::done(result);
-    if (m_tag != 1 && m_mainForm)
-        m_mainForm->close();
+    if (m_tag != 1 && m_hostWindow)
+        m_hostWindow->close();
 }
 
 void Tloginfm::FormClose()
@@ -160,14 +139,14 @@ void Tloginfm::FormClose()
         closeGeneralQuery();
         return;
     }
-    if (m_mainForm)
-        m_mainForm->refresh();
+    if (m_hostWindow)
+        m_host->refresh();
     closeGeneralQuery();
-    if (!m_mainForm)
+    if (!m_hostWindow)
         return;
-    if (m_mainForm->isVisible())
-        m_mainForm->activateWindow();
-    m_mainForm->setOperatorName(m_ui->ComboBox1->currentText());
+    if (m_hostWindow->isVisible())
+        m_hostWindow->activateWindow();
+    m_host->setOperatorName(m_ui->ComboBox1->currentText());
     logSignIn();
 }
 
@@ -177,7 +156,7 @@ void Tloginfm::logSignIn()
     ExecQuery(query, QStringLiteral("Insert into rz (username,btime) values (?,?)"),
               {m_ui->ComboBox1->currentText(), dateTimeText(services().clock->now())});
     // The row this insert made, not the highest: another desk may sign in at the same moment.
-    m_mainForm->setSignInId(static_cast<int>(Tdmfm::instance()->ADOConnection1().lastInsertId()));
+    m_host->setSignInId(static_cast<int>(Tdmfm::instance()->ADOConnection1().lastInsertId()));
 }
 
 void Tloginfm::Button1Click()

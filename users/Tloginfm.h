@@ -13,7 +13,7 @@ class Tloginfm;
 
 namespace vadev {
 
-class TMainForm;
+class SignInHost;
 
 // The sign-in gate in front of the ledger: made hidden at start, shown modally by the main window
 // while nobody is signed in. Success logs the sign-in in rz; anything else ends the program.
@@ -23,12 +23,12 @@ public:
     // The sign-in result ("Tag"): undecided until the check succeeds (1) or the operator gives up (0).
     static constexpr int undecided = -1;
 
-    explicit Tloginfm(TMainForm *mainForm);
+    explicit Tloginfm(SignInHost *host);
     ~Tloginfm() override;
 
     // Shows the window modally; returns when it has closed. A sign-in that is given up has closed
-    // the main window by then.
-    void showModalFor(TMainForm &mainForm);
+    // the guarded window by then.
+    void showModal();
     int signInResult() const { return m_tag; }
     Ui::Tloginfm &ui() { return *m_ui; }
 
@@ -47,11 +47,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void applyStoredMonthFilter();
     void logSignIn();
 
     std::unique_ptr<Ui::Tloginfm> m_ui;
-    QPointer<TMainForm> m_mainForm;
+    SignInHost *m_host;
+    QPointer<QWidget> m_hostWindow; // the host goes with its window
     int m_tag = undecided;
 };
 
