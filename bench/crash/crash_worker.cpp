@@ -65,12 +65,18 @@ qint64 number(const Connection &connection, const QString &sql)
     }
 }
 
-// "ok LINES CRASHLINES PAIRS MAXPAIR" for a whole ledger, or "bad REASON".
+// "ok LINES CRASHLINES PAIRS MAXPAIR" for a whole ledger, or "bad REASON" (the reason also on standard error).
 void check(const QString &ledger)
 {
+    // Checked as the program finds it on its next start: opening it rolls back a journal a killed writer left.
+    {
+        Connection opening;
+        opening.open(ledger, databaseKey());
+    }
     const QString problem = ledgerProblem(ledger, databaseKey());
     if (!problem.isEmpty()) {
         told(QStringLiteral("bad ") + problem);
+        std::fprintf(stderr, "%s: %s\n", qPrintable(ledger), qPrintable(problem));
         return;
     }
     Connection connection;

@@ -18,7 +18,8 @@ read -r _ source_lines _ < <("$worker" check "$work/source.mdb")
 
 kills=0 lost=0 damaged=0 torn=0 mixed=0 backups=0 kept=0 leftovers=0
 declare -A kind_kills=([write]=0 [backup]=0 [restore]=0)
-pause() { sleep "0.$(printf %03d $((RANDOM % 600 + 20)))"; }
+# 20 ms to 1.5 s: long enough for a backup or a restore to finish now and then, short enough to cut most.
+pause() { sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", 0.02 + r / 32768 * 1.5 }')"; }
 
 # check FILE: counts a damaged file or half a pair; sets lines and maxpair
 check() {
@@ -81,12 +82,14 @@ for ((round = 1; round <= rounds; round++)); do
         fi
         for file in "$ledger".before-restore-*; do
             [ -e "$file" ] || continue
-            case $file in *-journal) continue ;; esac
+            # A temporary copy the kill cut short (name.XXXXXXXX) never got the kept name: counted as left over.
+            case ${file#"$ledger".before-restore-} in *-journal | *.*) continue ;; esac
             kept=$((kept + 1))
             check "$file"
             rm -f "$file" "$file-journal"
         done
-        leftovers=$((leftovers + $(find "$work" -name 'data.mdb.??????????' | wc -l)))
+        leftovers=$((leftovers + $(find "$work" -name 'data.mdb*.????????' | wc -l)))
+        rm -f "$ledger".before-restore-*
         ;;
     esac
     kills=$((kills + 1))
