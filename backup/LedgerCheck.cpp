@@ -22,8 +22,8 @@ QMap<QString, SchemaObject> schemaObjects(const Connection &connection)
     QMap<QString, SchemaObject> objects;
     Statement statement(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
     while (statement.step())
-        objects.insert(statement.value(1).toString(), {statement.value(0).toString(), statement.value(2).toString(),
-                                                       statement.value(3).toString()});
+        objects.insert(statement.value(1).toString(),
+                       {statement.value(0).toString(), statement.value(2).toString(), statement.value(3).toString()});
     return objects;
 }
 

@@ -187,11 +187,10 @@ void Tbeifen::BitBtn5Click()
             refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));
             return;
         }
-        if (ledger.exists() &&
-            !askYesNo(this, QStringLiteral("确认文件替换"),
-                      QStringLiteral("“%1”已经存在。\n要用“%2”替换它吗？")
-                          .arg(databaseFile, QDir::toNativeSeparators(source)),
-                      No, MsgIcon::Warning)) {
+        if (ledger.exists() && !askYesNo(this, QStringLiteral("确认文件替换"),
+                                         QStringLiteral("“%1”已经存在。\n要用“%2”替换它吗？")
+                                             .arg(databaseFile, QDir::toNativeSeparators(source)),
+                                         No, MsgIcon::Warning)) {
             refuse(QStringLiteral("没有替换已有的“%1”。").arg(databaseFile));
             return;
         }
@@ -204,7 +203,8 @@ void Tbeifen::BitBtn5Click()
         }
         QString message = QStringLiteral("数据库恢复成功！");
         if (!kept.isEmpty())
-            message += QStringLiteral("\n恢复前的数据库已另存为“%1”。").arg(QDir::toNativeSeparators(QFileInfo(kept).absoluteFilePath()));
+            message += QStringLiteral("\n恢复前的数据库已另存为“%1”。")
+                           .arg(QDir::toNativeSeparators(QFileInfo(kept).absoluteFilePath()));
         showMessage(this, message);
     });
 }

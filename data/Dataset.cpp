@@ -517,7 +517,8 @@ void Dataset::sort(const QString &order)
 
 void Dataset::refetchRow(int row)
 {
-    const QVariantMap now = readStoredRow(m_connection, m_updateTable, m_keyColumn, value(row, fieldIndex(m_keyColumn)));
+    const QVariantMap now =
+        readStoredRow(m_connection, m_updateTable, m_keyColumn, value(row, fieldIndex(m_keyColumn)));
     const size_t stored = storedRow(row);
     for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
         const int target = fieldIndex(it.key());

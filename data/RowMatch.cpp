@@ -9,8 +9,7 @@ namespace vadev {
 namespace {
 QString quoted(const QString &identifier)
 {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 // "key=? AND col IS ? COLLATE BINARY AND ...": IS matches a missing value too, and BINARY keeps a change of
@@ -61,10 +60,10 @@ void deleteIfUnchanged(Connection &connection, const ReadRow &read)
 }
 
 QVariantMap readStoredRow(const Connection &connection, const QString &table, const QString &keyColumn,
-                      const QVariant &key)
+                          const QVariant &key)
 {
-    Statement statement(connection,
-                        QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoted(table), quoted(keyColumn)), {key});
+    Statement statement(connection, QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(quoted(table), quoted(keyColumn)),
+                        {key});
     QVariantMap row;
     if (statement.step())
         for (int c = 0; c < statement.columnCount(); ++c)

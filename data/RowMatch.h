@@ -38,7 +38,7 @@ void deleteIfUnchanged(Connection &connection, const ReadRow &read);
 
 // The row of that key as it is stored now; empty when there is none.
 QVariantMap readStoredRow(const Connection &connection, const QString &table, const QString &keyColumn,
-                      const QVariant &key);
+                          const QVariant &key);
 // The names of the table's columns, for keeping the read values to those a statement can compare.
 QStringList columnNames(const Connection &connection, const QString &table);
 

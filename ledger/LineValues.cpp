@@ -32,11 +32,12 @@ QString differenceText(const QString &minuend, const QString &subtrahend)
 QString changedLineMessage(const QString &outcome, const QVariantMap &current)
 {
     static const std::pair<const char *, const char *> shown[] = {
-        {"a", "收支类别"}, {"day1", "日期"},     {"b", "项目摘要"}, {"c", "单位名称"},
+        {"a", "收支类别"}, {"day1", "日期"},  {"b", "项目摘要"}, {"c", "单位名称"},
         {"1", "收入合计"}, {"2", "已收金额"}, {"4", "支出合计"}, {"5", "已付金额"}};
     QString text = QStringLiteral("这条记录已被其他用户修改，%1。\n它现在的内容是：").arg(outcome);
     for (const auto &[column, label] : shown)
-        text += QStringLiteral("\n%1：%2").arg(QString::fromUtf8(label), fieldText(current.value(QString::fromLatin1(column))));
+        text += QStringLiteral("\n%1：%2")
+                    .arg(QString::fromUtf8(label), fieldText(current.value(QString::fromLatin1(column))));
     return text;
 }
 

@@ -16,11 +16,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,7 +110,8 @@ QVariant valueIn(const QString &file, const QString &sql)
 
 QString summariesIn(const QString &file)
 {
-    return valueIn(file, QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY id)")).toString();
+    return valueIn(file, QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY id)"))
+        .toString();
 }
 
 int modeOf(const QString &path)
@@ -364,8 +365,8 @@ void TestBackup::restore()
     QVERIFY(f.dm().connected());
     QCOMPARE(contents(file), sourceBytes); // the source was only read
     // The replaced ledger is kept beside it under the time of the restore, and the message says where.
-    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
-                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString kept =
+        f.path(QStringLiteral("data.mdb.before-restore-") + f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     if (message == QStringLiteral("数据库恢复成功！")) {
         QCOMPARE(lineCount(f), 2LL);
         QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY day1)")),
@@ -408,7 +409,7 @@ void TestBackup::hostileSources_data()
     const QString hugeCost = QStringLiteral(
         "UPDATE userdb SET passwd=replace(replace(passwd, 'm=65536,', 'm=4194304,'), 't=2,', 't=4000,')");
     QTest::newRow("trigger") << QStringList{QStringLiteral(
-        "CREATE TRIGGER reset AFTER INSERT ON rz BEGIN UPDATE userdb SET passwd='x'; END")}
+                                    "CREATE TRIGGER reset AFTER INSERT ON rz BEGIN UPDATE userdb SET passwd='x'; END")}
                              << QStringLiteral("触发器“reset”");
     QTest::newRow("view") << QStringList{QStringLiteral("CREATE VIEW v AS SELECT * FROM data")}
                           << QStringLiteral("视图“v”");
@@ -431,7 +432,8 @@ void TestBackup::hostileSources_data()
         << QStringList{QStringLiteral("PRAGMA writable_schema=ON"),
                        QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX data_day1 ON data(b)' "
                                       "WHERE name='data_day1'"),
-                       QStringLiteral("reopen"), QStringLiteral("DELETE FROM data"),
+                       QStringLiteral("reopen"),
+                       QStringLiteral("DELETE FROM data"),
                        QStringLiteral("INSERT INTO data (a,day1,b,o) VALUES ('收入','2010-01-01','x','1')"),
                        QStringLiteral("PRAGMA writable_schema=ON"),
                        QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX data_day1 ON data(day1)' "
@@ -492,8 +494,9 @@ void TestBackup::backupWhileAnotherCopyWrites()
             for (int pair = 1; !stop; ++pair) {
                 other.exec(QStringLiteral("BEGIN IMMEDIATE"));
                 for (int half = 0; half < 2; ++half)
-                    other.exec(QStringLiteral("INSERT INTO data (a,day1,b,\"1\",o) VALUES ('收入','2010-09-16',?,?,'1')"),
-                               {QStringLiteral("第%1对").arg(pair), pair});
+                    other.exec(
+                        QStringLiteral("INSERT INTO data (a,day1,b,\"1\",o) VALUES ('收入','2010-09-16',?,?,'1')"),
+                        {QStringLiteral("第%1对").arg(pair), pair});
                 other.exec(QStringLiteral("COMMIT"));
                 committed = pair;
                 // A desk writes a line now and then, not without pause: the other copy gets its turn.
@@ -520,7 +523,8 @@ void TestBackup::backupWhileAnotherCopyWrites()
         const qlonglong lines = valueIn(target, QStringLiteral("SELECT count(*) FROM data")).toLongLong();
         const int pairs = valueIn(target, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data")).toInt();
         QCOMPARE(lines, 2LL * pairs);
-        QVERIFY2(pairs >= before && pairs <= after + 1, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(pairs).arg(after)));
+        QVERIFY2(pairs >= before && pairs <= after + 1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(pairs).arg(after)));
         QVERIFY(pairs >= lastPairs);
         lastPairs = pairs;
     }
@@ -545,14 +549,16 @@ void TestBackup::restoreOverHotJournal()
 {
     Fixture f;
     for (int i = 0; i < 3; ++i)
-        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("备份%1").arg(i), QString(), {1, 1});
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("备份%1").arg(i), QString(),
+                  {1, 1});
     const QString backup = f.path(QStringLiteral("backup.mdb"));
     writeDatabaseCopy(f.dm().ADOConnection1(), backup, databaseKey());
     Connection &ledger = f.dm().ADOConnection1();
     ledger.exec(QStringLiteral("DELETE FROM data"));
     ledger.exec(QStringLiteral("BEGIN"));
     for (int i = 0; i < 1500; ++i)
-        f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("当前%1").arg(i), QString(), {0, 0, 0, 2, 2});
+        f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("当前%1").arg(i), QString(),
+                  {0, 0, 0, 2, 2});
     ledger.exec(QStringLiteral("COMMIT"));
 
     // The other copy's broken commit, caught as it lay on disk: a small cache makes it write pages into the
@@ -566,7 +572,8 @@ void TestBackup::restoreOverHotJournal()
         other.exec(QStringLiteral("UPDATE data SET b = b || '被改写的长摘要被改写的长摘要被改写的长摘要'"));
         QVERIFY(QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
         QVERIFY(QFile::copy(f.path(QStringLiteral("data.mdb")), crashed.filePath(QStringLiteral("data.mdb"))));
-        QVERIFY(QFile::copy(f.path(QStringLiteral("data.mdb-journal")), crashed.filePath(QStringLiteral("data.mdb-journal"))));
+        QVERIFY(QFile::copy(f.path(QStringLiteral("data.mdb-journal")),
+                            crashed.filePath(QStringLiteral("data.mdb-journal"))));
         other.exec(QStringLiteral("ROLLBACK"));
     }
     Opened o(f); // this copy lets go of the ledger
@@ -582,8 +589,8 @@ void TestBackup::restoreOverHotJournal()
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
     QCOMPARE(ledgerProblem(live, databaseKey()), QString());
     QCOMPARE(summariesIn(live), QStringLiteral("备份0,备份1,备份2"));
-    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
-                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString kept =
+        f.path(QStringLiteral("data.mdb.before-restore-") + f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QCOMPARE(ledgerProblem(kept, databaseKey()), QString());
     QCOMPARE(valueIn(kept, QStringLiteral("SELECT count(*) FROM data")).toLongLong(), 1500LL);
     QCOMPARE(valueIn(kept, QStringLiteral("SELECT count(*) FROM data WHERE b LIKE '%被改写%'")).toLongLong(), 0LL);
@@ -615,8 +622,8 @@ void TestBackup::restoreOverLostLedger()
     QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
     QCOMPARE(summariesIn(live), QStringLiteral("货款"));
     QCOMPARE(modeOf(live), 0600);
-    const QString kept = f.path(QStringLiteral("data.mdb.before-restore-") +
-                                f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString kept =
+        f.path(QStringLiteral("data.mdb.before-restore-") + f.clock->now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QCOMPARE(contents(kept), ledger);
     QCOMPARE(f.dialogs->lastText().contains(QDir::toNativeSeparators(kept)), !ledger.isNull());
 }

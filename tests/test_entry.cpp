@@ -420,7 +420,8 @@ void TestEntry::anotherDeskChangedTheLine_data()
     QTest::newRow("delete after an amount changed")
         << false << QStringLiteral("UPDATE data SET \"1\"=7, \"2\"=7 WHERE id=?") << QStringLiteral("收入合计：7");
     QTest::newRow("delete after the date changed")
-        << false << QStringLiteral("UPDATE data SET day1='2010-09-30' WHERE id=?") << QStringLiteral("日期：2010-09-30");
+        << false << QStringLiteral("UPDATE data SET day1='2010-09-30' WHERE id=?")
+        << QStringLiteral("日期：2010-09-30");
 }
 
 // Two desks share data.mdb: this one opened a line, the other changed it. Neither Modify nor Delete may
@@ -535,11 +536,12 @@ void TestEntry::validationOrder_data()
     };
     QTest::newRow("add: 15 digits") << false << QStringList{"incomeTotalEdit=922337203685477"}
                                     << outOfRange("922337203685477") << QString();
-    QTest::newRow("add: pasted negative") << false << QStringList{"incomeTotalEdit=-5"} << outOfRange("-5") << QString();
-    QTest::newRow("add: pasted exponent") << false << QStringList{"receivedEdit=1e308"} << outOfRange("1e308")
-                                          << QString();
+    QTest::newRow("add: pasted negative")
+        << false << QStringList{"incomeTotalEdit=-5"} << outOfRange("-5") << QString();
+    QTest::newRow("add: pasted exponent")
+        << false << QStringList{"receivedEdit=1e308"} << outOfRange("1e308") << QString();
     QTest::newRow("add: five decimals") << false << QStringList{"paidEdit=0.00001"} << outOfRange("0.00001")
-                                           << QString();
+                                        << QString();
 }
 
 void TestEntry::validationOrder()

@@ -377,7 +377,8 @@ void TestExport::fullDiskSaysWhy()
 {
     Fixture f;
     for (int i = 0; i < 300; ++i)
-        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("货款%1").arg(i), QString(), {1});
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("货款%1").arg(i), QString(),
+                  {1});
     openLedger(f);
     DatasetGridSource grid(f.dm().ADOQuery15());
     const QString path = f.path(QStringLiteral("sheet.xls"));

@@ -33,12 +33,14 @@ qint64 number(const Connection &connection, const QString &sql)
 {
     Connection connection;
     connection.open(ledger, databaseKey());
-    for (qint64 pair = number(connection, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data WHERE c='crash'")) + 1;;
-         ++pair) {
+    for (qint64 pair =
+             number(connection, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data WHERE c='crash'")) + 1;
+         ; ++pair) {
         connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
         for (int half = 0; half < 2; ++half)
-            connection.exec(QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-16',?,'crash',?,'1')"),
-                            {QStringLiteral("对%1").arg(pair), pair});
+            connection.exec(
+                QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-16',?,'crash',?,'1')"),
+                {QStringLiteral("对%1").arg(pair), pair});
         connection.exec(QStringLiteral("COMMIT"));
         told(QString::number(pair));
     }
@@ -108,6 +110,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "crash_worker: %s\n", e.message().toLocal8Bit().constData());
         return 1;
     }
-    std::fprintf(stderr, "usage: crash_worker write LEDGER | backup LEDGER FOLDER | restore LEDGER SOURCE | check FILE\n");
+    std::fprintf(stderr,
+                 "usage: crash_worker write LEDGER | backup LEDGER FOLDER | restore LEDGER SOURCE | check FILE\n");
     return 2;
 }
