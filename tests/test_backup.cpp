@@ -642,7 +642,9 @@ void TestBackup::privateModes()
     QFETCH(int, mask);
     const Umask scoped(static_cast<mode_t>(mask));
     Fixture f;
-    QCOMPARE(modeOf(f.path(QStringLiteral("data.mdb"))), 0600);
+    const QString made = f.path(QStringLiteral("made.mdb")); // as vadev-initdb makes the delivered ledger
+    createDatabase(made, databaseKey());
+    QCOMPARE(modeOf(made), 0600);
     const QString backup = f.path(QStringLiteral("backup.mdb"));
     Opened o(f);
     edit(o.window, "Edit1").setText(backup);
