@@ -7,11 +7,11 @@
 
 #include "data/Schema.h"
 #include "data/Tdmfm.h"
-#include "ledger/GridPrintDocument.h"
-#include "ledger/PrintExportActions.h"
-#include "ledger/TGridToExcel.h"
-#include "ledger/TPrintGrid.h"
-#include "ledger/TPrintPreview.h"
+#include "report/GridPrintDocument.h"
+#include "report/PrintExportActions.h"
+#include "report/TGridToExcel.h"
+#include "report/TPrintGrid.h"
+#include "report/TPrintPreview.h"
 #include "platform/Services.h"
 
 #include <QApplication>

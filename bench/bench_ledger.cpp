@@ -8,7 +8,7 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "data/Tdmfm.h"
-#include "ledger/LedgerGrid.h"
+#include "grid/LedgerGrid.h"
 #include "ledger/LedgerStatements.h"
 #include "users/Tloginfm.h"
 

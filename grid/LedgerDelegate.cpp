@@ -1,4 +1,4 @@
-#include "ledger/LedgerDelegate.h"
+#include "grid/LedgerDelegate.h"
 
 #include "ledger/LedgerModel.h"
 

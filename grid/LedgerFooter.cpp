@@ -1,4 +1,4 @@
-#include "ledger/LedgerFooter.h"
+#include "grid/LedgerFooter.h"
 
 #include "ledger/LedgerColumns.h"
 #include "ledger/LedgerModel.h"

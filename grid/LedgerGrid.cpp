@@ -1,10 +1,10 @@
-#include "ledger/LedgerGrid.h"
+#include "grid/LedgerGrid.h"
 
 #include "data/Dataset.h"
 #include "ledger/LedgerColumns.h"
-#include "ledger/LedgerDelegate.h"
-#include "ledger/LedgerFooter.h"
-#include "ledger/LedgerHeader.h"
+#include "grid/LedgerDelegate.h"
+#include "grid/LedgerFooter.h"
+#include "grid/LedgerHeader.h"
 #include "platform/BusyCursor.h"
 
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "ledger/LedgerHeader.h"
+#include "grid/LedgerHeader.h"
 
 #include "ledger/LedgerModel.h"
 

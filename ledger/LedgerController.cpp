@@ -7,7 +7,7 @@
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
-#include "ledger/LedgerGrid.h"
+#include "grid/LedgerGrid.h"
 #include "ledger/LedgerRefresh.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "platform/BusyCursor.h"

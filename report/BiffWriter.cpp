@@ -1,4 +1,4 @@
-#include "ledger/BiffWriter.h"
+#include "report/BiffWriter.h"
 
 #include "platform/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/GbkText.h"
+#include "report/GbkText.h"
 
 #include <QByteArray>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "ledger/GbkText.h"
+#include "report/GbkText.h"
 
 #include "platform/Error.h"
 

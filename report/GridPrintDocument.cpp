@@ -1,4 +1,4 @@
-#include "ledger/GridPrintDocument.h"
+#include "report/GridPrintDocument.h"
 
 #include "data/Dataset.h"
 #include "ledger/GridSource.h"

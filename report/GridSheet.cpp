@@ -1,9 +1,9 @@
-#include "ledger/GridSheet.h"
+#include "report/GridSheet.h"
 
 #include "data/Dataset.h"
-#include "ledger/BiffWriter.h"
+#include "report/BiffWriter.h"
 #include "ledger/GridSource.h"
-#include "ledger/ReplacingFile.h"
+#include "report/ReplacingFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
-#include "ledger/PrintExportActions.h"
+#include "report/PrintExportActions.h"
 
-#include "ledger/TGridToExcel.h"
-#include "ledger/TPrintGrid.h"
+#include "report/TGridToExcel.h"
+#include "report/TPrintGrid.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"

@@ -1,4 +1,4 @@
-#include "ledger/PrintSettings.h"
+#include "report/PrintSettings.h"
 
 #include "platform/BuildConfigAccess.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/ReplacingFile.h"
+#include "report/ReplacingFile.h"
 
 #include "platform/Error.h"
 #include "platform/PrivateFiles.h"

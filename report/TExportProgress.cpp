@@ -1,4 +1,4 @@
-#include "ledger/TExportProgress.h"
+#include "report/TExportProgress.h"
 
 #include "ui_TExportProgress.h"
 

@@ -1,8 +1,8 @@
-#include "ledger/TGridToExcel.h"
+#include "report/TGridToExcel.h"
 
 #include "data/Dataset.h"
-#include "ledger/GridSheet.h"
-#include "ledger/TExportProgress.h"
+#include "report/GridSheet.h"
+#include "report/TExportProgress.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/GridSheet.h"
+#include "report/GridSheet.h"
 #include "ledger/GridSource.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "ledger/TPrintGrid.h"
+#include "report/TPrintGrid.h"
 
-#include "ledger/GridPrintDocument.h"
-#include "ledger/TPrintPreview.h"
+#include "report/GridPrintDocument.h"
+#include "report/TPrintPreview.h"
 
 #include <QPrinter>
 

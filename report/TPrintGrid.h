@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/PrintSettings.h"
+#include "report/PrintSettings.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "ledger/TPrintPreview.h"
+#include "report/TPrintPreview.h"
 
 #include "ui_TPrintPreview.h"
 
-#include "ledger/GridPrintDocument.h"
+#include "report/GridPrintDocument.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
 

@@ -4,11 +4,11 @@
 #include "support/Fixture.h"
 
 #include "data/Schema.h"
-#include "ledger/BiffWriter.h"
-#include "ledger/GbkText.h"
-#include "ledger/PrintExportActions.h"
-#include "ledger/TExportProgress.h"
-#include "ledger/TGridToExcel.h"
+#include "report/BiffWriter.h"
+#include "report/GbkText.h"
+#include "report/PrintExportActions.h"
+#include "report/TExportProgress.h"
+#include "report/TGridToExcel.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -4,11 +4,11 @@
 #include "support/Fixture.h"
 
 #include "app/TMainForm.h"
-#include "ledger/GridPrintDocument.h"
-#include "ledger/LedgerGrid.h"
-#include "ledger/PrintExportActions.h"
-#include "ledger/TPrintGrid.h"
-#include "ledger/TPrintPreview.h"
+#include "report/GridPrintDocument.h"
+#include "grid/LedgerGrid.h"
+#include "report/PrintExportActions.h"
+#include "report/TPrintGrid.h"
+#include "report/TPrintPreview.h"
 
 #include <QAction>
 #include <QApplication>

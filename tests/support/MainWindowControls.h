@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/LedgerGrid.h"
+#include "grid/LedgerGrid.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
