@@ -444,6 +444,9 @@ namespace {
 bool heldOpen(const QString &path)
 {
     const QString wanted = QFileInfo(path).canonicalFilePath();
+    // No file, nothing held: an empty name would match every socket and pipe, whose targets do not resolve.
+    if (wanted.isEmpty())
+        return false;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
