@@ -1,6 +1,7 @@
 #include "grid/LedgerFooter.h"
 
 #include "ledger/LedgerColumns.h"
+#include "grid/LedgerHeader.h"
 #include "ledger/LedgerModel.h"
 
 #include <QHeaderView>
@@ -103,7 +104,7 @@ void LedgerFooter::paintEvent(QPaintEvent *)
             const int used = std::min(textRect.width(), painter.fontMetrics().horizontalAdvance(text) + 4);
             painter.fillRect(QRect(textRect.left() - 1, 1, used, height() - 2), colour());
         }
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(LedgerHeader::textColour());
         const Qt::Alignment alignment = ledgerColumns()[static_cast<size_t>(c)].alignment;
         painter.drawText(textRect, int(alignment),
                          painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));

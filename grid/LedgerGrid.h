@@ -63,6 +63,7 @@ Q_SIGNALS:
     void rowDoubleClicked(int row); // a double-click on a row
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -74,6 +75,7 @@ private:
     void datasetCurrentChanged(int row);
     void modelReset();
     void fitVerticalRange(int position);
+    void keepGridFont();
 
     LedgerModel m_model;
     LedgerHeader *m_titles = nullptr;
@@ -87,6 +89,7 @@ private:
     bool m_stretching = false;
     bool m_inGeometry = false;
     bool m_followCurrent = false;
+    bool m_fontCheckPending = false;
 };
 
 // 宋体 at 14 pixels, with Chinese Song-style faces after it so that no Japanese glyph shapes appear.

@@ -45,6 +45,12 @@ const QColor &LedgerHeader::bandColour()
     return colour;
 }
 
+const QColor &LedgerHeader::textColour()
+{
+    static const QColor colour(28, 28, 28);
+    return colour;
+}
+
 LedgerHeader::LedgerHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
@@ -99,7 +105,7 @@ void LedgerHeader::paintSection(QPainter *painter, const QRect &rect, int logica
     painter->setPen(lineColour);
     painter->drawLine(lower.topRight(), lower.bottomRight());
     painter->drawLine(lower.bottomLeft(), lower.bottomRight());
-    painter->setPen(palette().color(QPalette::WindowText));
+    painter->setPen(textColour());
     painter->setFont(font());
     const SortMark m = mark(logicalIndex);
     QRect textRect = lower.adjusted(2, 0, -2, 0);
@@ -153,7 +159,7 @@ void LedgerHeader::paintBands(QPainter &painter) const
         painter.setPen(lineColour);
         painter.drawLine(band.topRight(), band.bottomRight());
         painter.drawLine(band.bottomLeft(), band.bottomRight());
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(textColour());
         painter.drawText(band, Qt::AlignCenter, text);
         visual = next;
     }

@@ -17,6 +17,9 @@ class LedgerHeader final : public QHeaderView {
     Q_OBJECT
 public:
     static const QColor &bandColour();
+    // The titles and the footer keep their own light grounds in every skin, so their text keeps a dark
+    // colour of its own rather than the skin's, which is light in the dark skins.
+    static const QColor &textColour();
 
     explicit LedgerHeader(QWidget *parent = nullptr);
 

@@ -25,6 +25,8 @@ struct FileRequest {
     QString directory; // starting folder or file
     QString filter;    // Qt filter text, e.g. "Microsoft Excel xls文件 (*.xls)"
     QString defaultSuffix;
+    // Off where the caller asks its own question before replacing a chosen file: one question, not two.
+    bool confirmOverwrite = true;
 };
 
 // Every message box and file dialog of the program goes through this, so tests can answer them.

@@ -13,9 +13,14 @@ class QIODevice;
 
 namespace vadev {
 
-// The records of a bare BIFF worksheet stream, written through a buffer of its own so that each
-// record reaches the file as it is made and the sheet is never held whole. Rows and columns are
+// The records of a bare BIFF stream holding one worksheet, written through a buffer of its own so that
+// each record reaches the file as it is made and the sheet is never held whole. Rows and columns are
 // zero-based 16-bit values; texts are stored in GBK. Failures throw vadev::Error with the device's text.
+//
+// The stream starts with a small workbook part (code page, one font with the Chinese character set,
+// the cell formats, the sheet's name and place) before the worksheet itself: one spreadsheet program
+// reads the texts of a worksheet-only stream in a Western code page whatever the stream says, and
+// drops every text cell whose format it cannot find.
 class BiffWriter {
     static_assert(std::endian::native == std::endian::little, "records are written in the machine's byte order");
 
@@ -24,11 +29,12 @@ public:
     static constexpr qint64 rkMin = -(qint64(1) << 29);
     static constexpr qint64 rkMax = (qint64(1) << 29) - 1;
     static constexpr qsizetype bufferSize = 64 * 1024;
+    static constexpr quint16 blankFormatIndex = 0x0017;
 
     explicit BiffWriter(QIODevice &out);
 
-    void bof();
-    void codePage(quint16 codePage);
+    // The workbook part and the worksheet's BOF; must come first.
+    void begin(QStringView sheetName);
     void label(int row, int column, QStringView text);
     // A text cell from bytes already in GBK (from encode(), or ASCII).
     void label(int row, int column, const char *gbk, qsizetype size);
@@ -62,6 +68,7 @@ private:
         std::memcpy(m_buffer.get() + m_used, &value, 8); // the file is little-endian, like this machine
         m_used += 8;
     }
+    void bof(quint16 streamType);
     void cell(quint16 type, quint16 length, int row, int column, quint16 format)
     {
         if (row < 0 || row > maxRow || column < 0 || column > 0xFFFF) [[unlikely]]
@@ -81,6 +88,7 @@ private:
     QIODevice &m_out;
     std::unique_ptr<char[]> m_buffer; // room for a full buffer and one more record of any length
     qsizetype m_used = 0;
+    bool m_flushed = false;
     QByteArray m_text;
     GbkEncoder m_gbk;
 };

@@ -7,6 +7,8 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -14,7 +16,13 @@
 namespace vadev {
 
 namespace {
-constexpr quint16 chineseCodePage = 936;
+// The report's title names its sheet, without the characters a sheet name cannot hold.
+QString sheetName(const QString &title)
+{
+    QString name = trimmed(title);
+    name.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
+    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
 
 QString textOf(const QVariant &value)
 {
@@ -207,9 +215,7 @@ void GridSheet::write(const QString &path, const std::function<void(int)> &lineW
     const Dataset &data = *m_grid.dataset();
     ReplacingFile file(path);
     BiffWriter out(file.open());
-    out.bof();
-    // Without it, readers take the texts in the code page of their own locale.
-    out.codePage(chineseCodePage);
+    out.begin(sheetName(m_heading.title));
 
     out.label(0, 3, m_heading.title);
     int row = 1;

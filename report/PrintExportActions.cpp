@@ -65,6 +65,7 @@ void PrintExportActions::Excel1Click()
         request.kind = FileRequest::Save;
         request.filter = QStringLiteral("Microsoft Excel xls文件 (*.xls)");
         request.defaultSuffix = QStringLiteral("xls");
+        request.confirmOverwrite = false; // the exporter asks in its own words
         const QString path = services().dialogs->chooseFile(m_window, request);
         if (path.isEmpty())
             return;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its tests and its benchmarks need; skips what is there.
+# The tests also read the exported .xls back with gnumeric's ssconvert and xlrd, and run the main window
+# under openbox, a real window manager; the program itself needs none of these.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
@@ -8,6 +10,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev
+  gnumeric python3-xlrd openbox
 )
 missing=()
 for p in "${packages[@]}"; do

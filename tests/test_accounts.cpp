@@ -303,8 +303,12 @@ void TestAccounts::userAdmin()
 
     QCOMPARE(f.dialogs->texts(), messages);
     if (messages.first().startsWith(QStringLiteral("你真的要删除用户"))) {
+        // The confirmation style of every delete: "警告！", warning icon, No the default.
         const MessageRequest &asked = f.dialogs->shown.first().request;
         QCOMPARE(asked.buttons, MsgButton::Yes | MsgButton::No);
+        QCOMPARE(asked.caption, QStringLiteral("警告！"));
+        QCOMPARE(asked.icon, MsgIcon::Warning);
+        QCOMPARE(asked.defaultButton, MsgButton::No);
     }
     QStringList stored = names(f);
     QCOMPARE(items(list), stored); // refilled in the database's order

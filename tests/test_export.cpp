@@ -9,14 +9,22 @@
 #include "report/PrintExportActions.h"
 #include "report/TExportProgress.h"
 #include "report/TGridToExcel.h"
+#include "platform/QtDialogs.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMetaProperty>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <optional>
 
 #include <csignal>
 #include <cstring>
@@ -47,6 +55,17 @@ QList<Record> records(const QByteArray &bytes)
         at += 4 + length;
     }
     return list;
+}
+
+// The records of the worksheet, from its BOF on (the workbook part before it left out).
+QList<Record> sheetRecords(const QByteArray &bytes)
+{
+    QList<Record> list = records(bytes);
+    qsizetype bofs = 0;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].type == 0x0809 && ++bofs == 2)
+            return list.mid(i);
+    return {};
 }
 
 QByteArray readAll(const QString &path)
@@ -100,6 +119,10 @@ private Q_SLOTS:
     void progressRedrawsOnlyVisibleSteps();
     void progressDrawsOncePerFrame();
     void popupItemAndSaveDialog();
+    void saveDialogLeavesTheQuestionToTheExporter_data();
+    void saveDialogLeavesTheQuestionToTheExporter();
+    void otherReadersGetEveryText_data();
+    void otherReadersGetEveryText();
 };
 
 void TestExport::oneLineLedger()
@@ -113,50 +136,65 @@ void TestExport::oneLineLedger()
     QCOMPARE(exportTo(grid, path, true), TGridToExcel::Outcome::Written);
 
     const QByteArray bytes = readAll(path);
-    QVERIFY(bytes.startsWith(QByteArray::fromHex("090808000000100000000000")));
-    QVERIFY(bytes.endsWith(QByteArray::fromHex("0a000000")));
-    const QList<Record> list = records(bytes);
-    // BOF, CODEPAGE, 3 header, 20 title, 12 data (10 columns + o + id), 10 footer, EOF.
-    QCOMPARE(list.size(), 1 + 1 + 3 + 20 + 12 + 10 + 1);
-    QCOMPARE(list[1].type, quint16(0x0042));
-    QCOMPARE(list[1].body, QByteArray::fromHex("a803"));
+    // The workbook part: BOF, code page, the Chinese font, 24 cell formats (blank cells name the last),
+    // the sheet's name and the place of its BOF, EOF.
+    const QList<Record> all = records(bytes);
+    QVERIFY(bytes.startsWith(QByteArray::fromHex("0908080000050500")));
+    QCOMPARE(all[1].type, quint16(0x0042));
+    QCOMPARE(all[1].body, QByteArray::fromHex("a803"));
+    QCOMPARE(all[2].type, quint16(0x0031));
+    QCOMPARE(quint8(all[2].body.at(12)), quint8(134)); // GB2312 character set
+    QCOMPARE(all[2].body.mid(15), gbk(QStringLiteral("宋体")));
+    for (int i = 3; i < 3 + 24; ++i)
+        QCOMPARE(all[i].type, quint16(0x00E0));
+    const Record &sheet = all[27];
+    QCOMPARE(sheet.type, quint16(0x0085));
+    QCOMPARE(sheet.body.mid(7), gbk(QStringLiteral("财务统计报表")));
+    const qsizetype sheetStart = qFromLittleEndian<quint32>(sheet.body.constData());
+    QCOMPARE(all[28].type, quint16(0x000A));
+    QCOMPARE(bytes.mid(sheetStart, 8), QByteArray::fromHex("0908080000051000"));
 
-    QCOMPARE(list[2].type, quint16(0x0204));
-    QCOMPARE(list[2].body, QByteArray::fromHex("0000030000000c00") + gbk(QStringLiteral("财务统计报表")));
-    QCOMPARE(list[3].row(), 1);
-    QCOMPARE(list[3].column(), 0);
-    QCOMPARE(list[3].text(), gbk(QStringLiteral("制表人：Zenlo财务软件")));
-    QCOMPARE(list[4].column(), 5);
-    QCOMPARE(list[4].text(), gbk(QStringLiteral("制表时间：2010-09-16 10:30:00")));
+    QVERIFY(bytes.endsWith(QByteArray::fromHex("0a000000")));
+    // The worksheet: BOF, 3 header, 20 title, 12 data (10 columns + o + id), 10 footer, EOF.
+    const QList<Record> list = records(bytes.mid(sheetStart));
+    QCOMPARE(list.size(), 1 + 3 + 20 + 12 + 10 + 1);
+
+    QCOMPARE(list[1].type, quint16(0x0204));
+    QCOMPARE(list[1].body, QByteArray::fromHex("0000030000000c00") + gbk(QStringLiteral("财务统计报表")));
+    QCOMPARE(list[2].row(), 1);
+    QCOMPARE(list[2].column(), 0);
+    QCOMPARE(list[2].text(), gbk(QStringLiteral("制表人：Zenlo财务软件")));
+    QCOMPARE(list[3].column(), 5);
+    QCOMPARE(list[3].text(), gbk(QStringLiteral("制表时间：2010-09-16 10:30:00")));
 
     for (int i = 0; i < 20; ++i) {
-        const Record &r = list[5 + i];
+        const Record &r = list[4 + i];
         QCOMPARE(r.type, quint16(0x0204));
         QCOMPARE(r.row(), 2 + i / 10);
         QCOMPARE(r.column(), i % 10);
     }
-    QCOMPARE(list[5].text(), gbk(QStringLiteral("现   金   帐")));
-    QCOMPARE(list[9].text(), gbk(QStringLiteral("收  入")));
-    QCOMPARE(list[14].text(), gbk(QStringLiteral("支  出")));
-    QCOMPARE(list[15].text(), gbk(QStringLiteral("收支类别")));
-    QCOMPARE(list[24].text(), gbk(QStringLiteral("应付账款")));
+    QCOMPARE(list[4].text(), gbk(QStringLiteral("现   金   帐")));
+    QCOMPARE(list[8].text(), gbk(QStringLiteral("收  入")));
+    QCOMPARE(list[13].text(), gbk(QStringLiteral("支  出")));
+    QCOMPARE(list[14].text(), gbk(QStringLiteral("收支类别")));
+    QCOMPARE(list[23].text(), gbk(QStringLiteral("应付账款")));
 
     const QList<quint16> dataTypes{0x0204, 0x0204, 0x0204, 0x0204, 0x0203, 0x0203,
                                    0x0203, 0x0203, 0x0203, 0x0203, 0x0204, 0x027E};
     for (int i = 0; i < 12; ++i) {
-        const Record &r = list[25 + i];
+        const Record &r = list[24 + i];
         QCOMPARE(r.type, dataTypes[i]);
         QCOMPARE(r.row(), 4);
         QCOMPARE(r.column(), i);
     }
-    QCOMPARE(list[26].text(), QByteArray("2010-09-16"));
-    QCOMPARE(list[27].text(), gbk(QStringLiteral("销售货款")));
-    QCOMPARE(list[29].body.mid(6), QByteArray::fromHex("0000000000005940")); // 100.0
-    QCOMPARE(list[36].body.mid(6), QByteArray::fromHex("06000000"));         // id 1 as RK
+    QCOMPARE(list[25].text(), QByteArray("2010-09-16"));
+    QCOMPARE(list[26].text(), gbk(QStringLiteral("销售货款")));
+    QCOMPARE(list[28].body.mid(6), QByteArray::fromHex("0000000000005940")); // 100.0
+    QCOMPARE(list[35].body.mid(6), QByteArray::fromHex("06000000"));         // id 1 as RK
 
     // The footer before any balance summary: empty text cells.
     for (int i = 0; i < 10; ++i) {
-        const Record &r = list[37 + i];
+        const Record &r = list[36 + i];
         QCOMPARE(r.type, quint16(0x0204));
         QCOMPARE(r.row(), 5);
         QCOMPARE(r.body.mid(6), QByteArray(2, '\0'));
@@ -269,11 +307,11 @@ void TestExport::hiddenColumnsStayUnderTheirTitles()
     grid.setFooterText(QStringLiteral("收支合计余额：100(20)"));
     const QString path = f.path(QStringLiteral("hidden.xls"));
     QCOMPARE(exportTo(grid, path), TGridToExcel::Outcome::Written);
-    const QList<Record> list = records(readAll(path));
+    const QList<Record> list = sheetRecords(readAll(path));
 
     QHash<QPair<int, int>, Record> cells;
     for (const Record &r : list)
-        if (r.type != 0x0809 && r.type != 0x0042 && r.type != 0x000A)
+        if (r.type != 0x0809 && r.type != 0x000A)
             cells.insert({r.row(), r.column()}, r);
     const auto at = [&](int row, int column) { return cells.value({row, column}, Record{0, {}}); };
     const auto has = [&](int row, int column) { return cells.contains({row, column}); };
@@ -466,15 +504,115 @@ void TestExport::popupItemAndSaveDialog()
     QCOMPARE(request.kind, FileRequest::Save);
     QCOMPARE(request.filter, QStringLiteral("Microsoft Excel xls文件 (*.xls)"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("xls"));
+    QVERIFY(!request.confirmOverwrite);
     QCOMPARE(folderEntries(f.folder.path()), QStringList{"data.mdb"});
 
     const QString path = f.path(QStringLiteral("chosen.xls"));
     f.dialogs->chooseNext(path);
     actions.Excel1()->trigger();
-    const QList<Record> list = records(readAll(path));
-    QCOMPARE(list.at(2).text(), gbk(QStringLiteral("财务统计报表")));
+    const QList<Record> list = sheetRecords(readAll(path));
+    QCOMPARE(list.at(1).text(), gbk(QStringLiteral("财务统计报表")));
     QCOMPARE(f.shell->files, QStringList{path});
     QVERIFY(f.dialogs->shown.isEmpty());
+}
+
+void TestExport::saveDialogLeavesTheQuestionToTheExporter_data()
+{
+    QTest::addColumn<bool>("confirmOverwrite");
+    QTest::newRow("the exporter asks") << false;
+    QTest::newRow("the dialog asks") << true;
+}
+
+// The real save dialog asks its own question before replacing a file only when told to.
+void TestExport::saveDialogLeavesTheQuestionToTheExporter()
+{
+    QFETCH(bool, confirmOverwrite);
+    std::optional<bool> dialogAsks;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                dialogAsks = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                dialog->close();
+            }
+    });
+    driver.start(20);
+    FileRequest request;
+    request.kind = FileRequest::Save;
+    request.confirmOverwrite = confirmOverwrite;
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.chooseFile(nullptr, request), QString());
+    QCOMPARE(dialogAsks, std::optional<bool>(confirmOverwrite));
+}
+
+void TestExport::otherReadersGetEveryText_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("gnumeric") << "ssconvert";
+    QTest::newRow("xlrd") << "xlrd";
+}
+
+// Spreadsheet programs other than the one the format was made for read back every text and number.
+void TestExport::otherReadersGetEveryText()
+{
+    QFETCH(QString, reader);
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("销售货款"), QStringLiteral("东方电器"),
+              {100, 20, 80, 0, 0, 0});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-17"), QStringLiteral("办公用品"), QStringLiteral("文具店"),
+              {0, 0, 0, 30.5, 30.5, 0});
+    openLedger(f);
+    DatasetGridSource grid(f.dm().ADOQuery15());
+    grid.setFooterText(QStringLiteral("收支合计余额：69.5(-10.5)"));
+    const QString path = f.path(QStringLiteral("两行.xls"));
+    QCOMPARE(exportTo(grid, path), TGridToExcel::Outcome::Written);
+
+    // Each reader writes the sheet as lines of cells separated by a tab.
+    QProcess process;
+    if (reader == QLatin1String("ssconvert")) {
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        if (ssconvert.isEmpty())
+            QSKIP("ssconvert (Debian package gnumeric) is not installed");
+        process.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"),
+                                  QStringLiteral("-O"), QStringLiteral("separator='\t' quoting-mode=never"), path,
+                                  QStringLiteral("fd://1")});
+    } else {
+        const QString script = QStringLiteral(
+            "import sys, xlrd\n"
+            "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+            "for r in range(sheet.nrows):\n"
+            "    print('\\t'.join(('%.15g' % v) if isinstance(v, float) else v for v in sheet.row_values(r)))\n");
+        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+        process.waitForFinished(60000);
+        if (process.exitCode() != 0 && process.readAllStandardError().contains("No module named 'xlrd'"))
+            QSKIP("xlrd (Debian package python3-xlrd) is not installed");
+        process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    }
+    QVERIFY(process.waitForFinished(60000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const auto cell = [&](int row, int column) {
+        return lines.value(row).split(QLatin1Char('\t')).value(column).trimmed();
+    };
+
+    QCOMPARE(cell(0, 3), QStringLiteral("财务统计报表"));
+    QCOMPARE(cell(1, 0), QStringLiteral("制表人：Zenlo财务软件"));
+    QCOMPARE(cell(1, 5), QStringLiteral("制表时间：2010-09-16 10:30:00"));
+    const QStringList bands{"现   金   帐", "现   金   帐", "现   金   帐", "现   金   帐", "收  入",
+                            "收  入",       "收  入",       "支  出",       "支  出",       "支  出"};
+    const QStringList titles{"收支类别", "日 期",    "项 目 摘 要", "单位名称", "合 计",
+                             "已收金额", "应收账款", "合 计",       "已付金额", "应付账款"};
+    for (int c = 0; c < 10; ++c) {
+        QCOMPARE(cell(2, c), bands[c].trimmed());
+        QCOMPARE(cell(3, c), titles[c]);
+    }
+    const QList<QStringList> rows{
+        {"收入", "2010-09-16", "销售货款", "东方电器", "100", "20", "80", "0", "0", "0", "1", "1"},
+        {"支出", "2010-09-17", "办公用品", "文具店", "0", "0", "0", "30.5", "30.5", "0", "1", "2"}};
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            QCOMPARE(cell(4 + r, c), rows[r][c]);
+    QCOMPARE(cell(6, 2), QStringLiteral("收支合计余额：69.5(-10.5)"));
 }
 
 QTEST_MAIN(TestExport)

@@ -287,6 +287,17 @@ void TestSignIn::keyFilters()
     QVERIFY(f.dialogs->shown.isEmpty());
     QTest::keyClick(okButton(login), Qt::Key_Return);
     QCOMPARE(f.dialogs->texts(), QStringList{QStringLiteral("密码不正确！请重新输入！")});
+
+    // Enter on a focused "退出" presses "退出", not the default "确定".
+    f.dialogs->clear();
+    passwordBox(login)->setText(QStringLiteral("602"));
+    QPushButton *exit = child<QPushButton>(login, "BitBtn1");
+    exit->setFocus();
+    QTest::keyClick(exit, Qt::Key_Return);
+    QCOMPARE(login.signInResult(), 0);
+    QVERIFY(!login.isVisible());
+    QCOMPARE(main.signInId(), 0);
+    QVERIFY(f.dialogs->shown.isEmpty());
 }
 
 void TestSignIn::storedMonthFilter_data()

@@ -5,6 +5,9 @@
 #include "app/SkinScope.h"
 #include "app/Skins.h"
 #include "app/TMainForm.h"
+#include "grid/LedgerFooter.h"
+#include "grid/LedgerGrid.h"
+#include "grid/LedgerHeader.h"
 #include "platform/BuildConfigAccess.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tloginfm.h"
@@ -141,6 +144,9 @@ private Q_SLOTS:
     void restoreAtFirstShow();
     void taggedWidgetKeepsPlainLook();
     void settingsMenuAndLinks();
+    void gridTextsAreReadable_data();
+    void gridTextsAreReadable();
+    void gridFontSurvivesSkinChanges();
 };
 
 void TestSkins::sheetsAreReadable_data()
@@ -369,6 +375,93 @@ void TestSkins::settingsMenuAndLinks()
     mainForm.findChild<QToolButton *>(QStringLiteral("supportButton"))->click();
     QCOMPARE(f.shell->urls, QList<QUrl>{QUrl(QString::fromUtf8(vendorUrl()))});
     QVERIFY(f.dialogs->shown.isEmpty());
+}
+
+void TestSkins::gridTextsAreReadable_data()
+{
+    QTest::addColumn<int>("skin");
+    QTest::newRow("built-in") << -1;
+    for (int i = 0; i < skinCount; ++i)
+        QTest::addRow("%s", qPrintable(skinCaption(i))) << i;
+}
+
+// The titles and the footer keep their own light grounds in every skin; their texts are measured on
+// the pixels the grid paints: the strongest pixel inside each cell against the cell's ground.
+void TestSkins::gridTextsAreReadable()
+{
+    QFETCH(int, skin);
+    Fixture f;
+    TMainForm mainForm;
+    mainForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+    if (skin >= 0)
+        QVERIFY(applySkin(skin));
+    LedgerGrid &grid = *mainForm.findChild<LedgerGrid *>(QStringLiteral("DBGrid1"));
+    const auto strongest = [](const QImage &image, const QRect &area, const QColor &ground) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, contrast(QColor(image.pixel(x, y)), ground));
+        return best;
+    };
+    const LedgerHeader &titles = grid.titles();
+    const QImage titleImage = look(grid.titles());
+    const int level = titles.height() / 2;
+    const auto span = [&](int first, int last) {
+        const int left = titles.sectionViewportPosition(first);
+        return std::pair{left + 2, titles.sectionViewportPosition(last) + titles.sectionSize(last) - left - 4};
+    };
+    // The three bands of the upper level, then each column's own title.
+    QList<QRect> cells;
+    for (const auto &[first, last] : {std::pair{0, 3}, std::pair{4, 6}, std::pair{7, 9}}) {
+        const auto [left, width] = span(first, last);
+        cells << QRect(left, 2, width, level - 4);
+    }
+    for (int c = 0; c < LedgerModel::columns; ++c) {
+        const auto [left, width] = span(c, c);
+        cells << QRect(left, level + 2, width, level - 4);
+    }
+    for (const QRect &cell : cells) {
+        const double ratio = strongest(titleImage, cell, LedgerHeader::bandColour());
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("title at %1, %2: %3:1")
+                                              .arg(cell.left())
+                                              .arg(cell.top())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+    const QImage footerImage = look(grid.footer());
+    const int margin = grid.verticalHeader()->width();
+    for (int c = 4; c < LedgerModel::columns; ++c) { // the sums, "0" in an empty ledger
+        const QRect cell(margin + titles.sectionViewportPosition(c) + 2, 2, titles.sectionSize(c) - 4,
+                         grid.footer().height() - 4);
+        const double ratio = strongest(footerImage, cell, LedgerFooter::colour());
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("footer %1: %2:1").arg(c).arg(ratio, 0, 'f', 2)));
+    }
+}
+
+// However often the skin changes, the titles and the footer keep the grid's font, and the two title
+// levels keep their full height.
+void TestSkins::gridFontSurvivesSkinChanges()
+{
+    Fixture f;
+    TMainForm mainForm;
+    mainForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+    LedgerGrid &grid = *mainForm.findChild<LedgerGrid *>(QStringLiteral("DBGrid1"));
+    const int titleHeight = grid.titles().height();
+    for (int change = 0; change < 3 * skinCount + 1; ++change) {
+        if (change == 3 * skinCount)
+            applyBuiltInSkin();
+        else
+            QVERIFY(applySkin(change % skinCount));
+        look(mainForm);
+        for (const QWidget *w : {static_cast<QWidget *>(&grid), static_cast<QWidget *>(&grid.titles()),
+                                 static_cast<QWidget *>(&grid.footer())}) {
+            QCOMPARE(w->font().pixelSize(), 14);
+            QCOMPARE(w->font().families().value(0), QStringLiteral("SimSun"));
+        }
+        QCOMPARE(grid.titles().height(), titleHeight);
+        QVERIFY(grid.titles().height() >= 2 * (grid.titles().fontMetrics().height() + 6));
+    }
 }
 
 QTEST_MAIN(TestSkins)

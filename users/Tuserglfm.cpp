@@ -185,8 +185,8 @@ void Tuserglfm::BitBtn9Click()
     Dataset &query = generalQuery();
     if (!accountExists(query, name)) {
         showMessage(this, QStringLiteral("该用户不存在！"));
-    } else if (askYesNo(this, applicationTitle(),
-                        QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"))) {
+    } else if (askYesNo(this, QStringLiteral("警告！"), QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"),
+                        No, MsgIcon::Warning)) {
         deleteAccount(query, name);
         showMessage(this, QStringLiteral("成功删除！"));
         m_ui->Edit7->clear();
