@@ -1,5 +1,6 @@
 #include "grid/LedgerFooter.h"
 
+#include "grid/LedgerAccessibility.h"
 #include "ledger/LedgerColumns.h"
 #include "grid/LedgerHeader.h"
 #include "ledger/LedgerModel.h"
@@ -12,6 +13,8 @@
 
 namespace vadev {
 
+static_assert(LedgerFooter::cellCount == LedgerModel::columns);
+
 const QColor &LedgerFooter::colour()
 {
     static const QColor footer(255, 194, 134);
@@ -20,6 +23,8 @@ const QColor &LedgerFooter::colour()
 
 LedgerFooter::LedgerFooter(QHeaderView &header, QWidget *parent) : QWidget(parent), m_header(header)
 {
+    // Before the first change event asks for (and keeps) this widget's accessible interface.
+    installLedgerAccessibility();
     setObjectName(QStringLiteral("footer"));
     setAccessibleName(QStringLiteral("合计"));
     connect(&m_header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
@@ -61,6 +66,27 @@ void LedgerFooter::modelFooterChanged()
     update();
 }
 
+QString LedgerFooter::cellTitle(int column) const
+{
+    return m_model ? m_model->headerData(column, Qt::Horizontal, LedgerModel::TitleRole).toString() : QString();
+}
+
+QString LedgerFooter::cellText(int column) const
+{
+    return m_model ? m_model->footerDisplayText(column) : QString();
+}
+
+bool LedgerFooter::cellShown(int column) const
+{
+    return column >= 0 && column < cellCount && !m_header.isSectionHidden(column);
+}
+
+QRect LedgerFooter::cellRect(int column) const
+{
+    return QRect(m_leftMargin + m_header.sectionViewportPosition(column), 1, m_header.sectionSize(column),
+                 height() - 1);
+}
+
 QSize LedgerFooter::sizeHint() const
 {
     return {100, fontMetrics().height() + 8};
@@ -79,9 +105,6 @@ void LedgerFooter::paintEvent(QPaintEvent *)
     if (!m_model)
         return;
     painter.setClipRect(QRect(m_leftMargin, 0, width() - m_leftMargin, height()));
-    const auto cellRect = [&](int c) {
-        return QRect(m_leftMargin + m_header.sectionViewportPosition(c), 1, m_header.sectionSize(c), height() - 1);
-    };
     for (int c = 0; c < LedgerModel::columns; ++c)
         if (!m_header.isSectionHidden(c))
             painter.drawLine(cellRect(c).topRight(), cellRect(c).bottomRight());

@@ -13,12 +13,20 @@ class LedgerFooter final : public QWidget {
     Q_OBJECT
 public:
     static const QColor &colour();
+    static constexpr int cellCount = 10; // one per ledger column
+
 
     LedgerFooter(QHeaderView &header, QWidget *parent = nullptr);
     void setModel(LedgerModel *model);
     // Where the first column starts, counted from the footer's left edge (the indicator column's width).
     void setLeftMargin(int margin);
     QSize sizeHint() const override;
+
+    // Each cell as a screen reader reads it: its column's title, what it shows, where it is.
+    QString cellTitle(int column) const;
+    QString cellText(int column) const;
+    bool cellShown(int column) const;
+    QRect cellRect(int column) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

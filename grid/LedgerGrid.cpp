@@ -63,7 +63,9 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     setItemDelegate(new LedgerDelegate(this));
     setModel(&m_model);
     m_footer = new LedgerFooter(*m_titles, this);
+    m_footer->setFont(gridFont());
     m_footer->setModel(&m_model);
+    adoptFooter();
 
     for (int c = 0; c < LedgerModel::columns; ++c)
         m_weights[static_cast<size_t>(c)] = column(c).relativeWidth;
@@ -88,7 +90,61 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     });
 }
 
-LedgerGrid::~LedgerGrid() = default;
+LedgerGrid::~LedgerGrid()
+{
+    delete m_footer; // it may live beside the grid, and it reads the grid's titles
+}
+
+LedgerFooter &LedgerGrid::footer()
+{
+    return *m_footer;
+}
+
+bool LedgerGrid::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        adoptFooter();
+        break;
+    case QEvent::Move:
+        placeFooter();
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        if (m_footer && m_footer->parentWidget() != this)
+            m_footer->setVisible(event->type() == QEvent::ShowToParent);
+        break;
+    default:
+        break;
+    }
+    return QTableView::event(event);
+}
+
+void LedgerGrid::adoptFooter()
+{
+    // A screen reader sees only cells inside a table, so the footer lives beside the grid, in the grid's
+    // parent, drawn over the strip the grid leaves for it.
+    QWidget *home = parentWidget() ? parentWidget() : this;
+    if (!m_footer || m_footer->parentWidget() == home)
+        return;
+    m_footer->setParent(home);
+    m_footer->setVisible(!isHidden());
+    placeFooter();
+}
+
+void LedgerGrid::placeFooter()
+{
+    if (!m_footer)
+        return;
+    // Beside the grid it keeps its place in the stack, right above the grid and under whatever floats over
+    // it later (the entry panel); inside the grid it goes above the viewport.
+    if (m_footer->parentWidget() == this) {
+        m_footer->setGeometry(m_footerRect);
+        m_footer->raise();
+    } else {
+        m_footer->setGeometry(m_footerRect.translated(pos()));
+    }
+}
 
 void LedgerGrid::buildMenu()
 {
@@ -271,10 +327,9 @@ void LedgerGrid::updateGeometries()
     if (!verticalHeader()->isHidden())
         verticalHeader()->setGeometry(area.left() - indicatorWidth, area.top(), indicatorWidth, area.height());
     fitVerticalRange(position);
-    m_footer->setGeometry(area.left() - indicatorWidth, area.bottom() + 1, area.width() + indicatorWidth,
-                          footerHeight);
+    m_footerRect = QRect(area.left() - indicatorWidth, area.bottom() + 1, area.width() + indicatorWidth, footerHeight);
+    placeFooter();
     m_footer->setLeftMargin(indicatorWidth);
-    m_footer->raise();
     if (m_followCurrent && currentIndex().isValid())
         scrollTo(currentIndex());
     m_followCurrent = false;

@@ -3,6 +3,7 @@
 #include "ledger/GridSource.h"
 #include "ledger/LedgerModel.h"
 
+#include <QPointer>
 #include <QTableView>
 
 #include <array>
@@ -30,7 +31,7 @@ public:
     void setDataset(Dataset *dataset);
     LedgerModel &ledgerModel() { return m_model; }
     LedgerHeader &titles() { return *m_titles; }
-    LedgerFooter &footer() { return *m_footer; }
+    LedgerFooter &footer();
 
     // "PopupMenu1". Items of other features go before the separator that heads the five column items.
     QMenu &popupMenu() { return *m_menu; }
@@ -63,6 +64,7 @@ Q_SIGNALS:
     void rowDoubleClicked(int row); // a double-click on a row
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -76,10 +78,13 @@ private:
     void modelReset();
     void fitVerticalRange(int position);
     void keepGridFont();
+    void adoptFooter();
+    void placeFooter();
 
     LedgerModel m_model;
     LedgerHeader *m_titles = nullptr;
-    LedgerFooter *m_footer = nullptr;
+    QPointer<LedgerFooter> m_footer;
+    QRect m_footerRect; // in the grid's own coordinates
     QMenu *m_menu = nullptr;
     QAction *m_separator = nullptr;
     std::array<QAction *, hideableColumns.size()> m_hideItems{};

@@ -2,6 +2,7 @@
 
 #include "ui_TPrintPreview.h"
 
+#include "grid/LedgerAccessibility.h"
 #include "report/GridPrintDocument.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
@@ -81,7 +82,7 @@ TPrintPreview::TPrintPreview(GridPrintDocument &document, QPrinter &printer, QWi
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setAutoRaise(true);
     }
-    m_ui->PageLabel->setAccessibleName(QStringLiteral("页码"));
+    markAsValueLabel(*m_ui->PageLabel, QStringLiteral("页码"));
 
     connect(m_ui->PrintButton, &QToolButton::clicked, this, &TPrintPreview::PrintButtonClick);
     connect(m_ui->PrinterSetupButton, &QToolButton::clicked, this, &TPrintPreview::PrinterSetupButtonClick);
@@ -127,7 +128,7 @@ void TPrintPreview::layoutSome()
 void TPrintPreview::updatePageControls()
 {
     const QString total = m_document.isComplete() ? QString::number(m_document.knownPages()) : QStringLiteral("?");
-    m_ui->PageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_page + 1).arg(total));
+    setValueLabelText(*m_ui->PageLabel, QStringLiteral("第 %1 页 / 共 %2 页").arg(m_page + 1).arg(total));
     m_ui->PriorButton->setEnabled(m_page > 0);
     m_ui->NextButton->setEnabled(!m_document.isComplete() || m_page + 1 < m_document.knownPages());
 }
