@@ -17,11 +17,14 @@
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/WindowFrame.h"
 #include "upgrade/upSelfUpgrader.h"
 #include "BuildConfig.h"
 #include "users/Tloginfm.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QWindow>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
@@ -74,8 +77,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->unitFilterEdit->setAccessibleName(m_ui->unitFilterLabel->text());
     m_ui->fromDateEdit->setAccessibleName(QStringLiteral("起始日期"));
     m_ui->toDateEdit->setAccessibleName(QStringLiteral("截止日期"));
+    // The border is fixed, but the window can be maximised: a window manager offers maximising only to a
+    // window whose size may grow, so the size may, and any other size the window is given while it is
+    // not maximised is put back (keepNormalSize).
     resize(clientWidth, clientHeight);
-    fixFrameSize(true);
+    setMinimumSize(clientWidth, clientHeight);
+    m_sizeCheck = new QTimer(this);
+    m_sizeCheck->setSingleShot(true);
+    m_sizeCheck->setInterval(300); // a maximise arrives as a new size first and a new state just after
+    connect(m_sizeCheck, &QTimer::timeout, this, &TMainForm::keepNormalSize);
     layoutRegions();
     createUpgrader();
 }
@@ -194,21 +204,47 @@ void TMainForm::finishSignIn(const std::function<void()> &closeSignIn)
 void TMainForm::layoutRegions()
 {
     QWidget *central = m_ui->centralWidget;
-    const int gridHeight = std::max(0, frameGeometry().height() - gridHeightAllowance);
+    const int gridHeight = std::max(0, outerGeometry(*this).height() - gridHeightAllowance);
     m_ui->DBGrid1->setGeometry(0, 0, central->width(), gridHeight);
     m_ui->bottomPanel->setGeometry(0, gridHeight, central->width(), std::max(0, central->height() - gridHeight));
 }
 
-void TMainForm::fixFrameSize(bool fixed)
+void TMainForm::keepNormalSize()
 {
-    // A fixed border: the edges cannot be dragged, but the window can still be maximised.
-    if (fixed) {
-        setMinimumSize(clientWidth, clientHeight + m_ui->StatusBar1->sizeHint().height() - 22);
-        setMaximumSize(minimumSize());
-    } else {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
+        size() != QSize(clientWidth, clientHeight))
+        resize(clientWidth, clientHeight);
+    // A window manager may change its frame (a maximised window loses its border) without moving or resizing
+    // the window itself.
+    layoutRegions();
+}
+
+void TMainForm::placeOnDesktop()
+{
+    // Centred on the desktop: before the window manager has framed the window the frame is left out, once
+    // it has (settlePlacement) the frame is centred.
+    if (const QScreen *desktop = screen())
+        centreFrameIn(*this, desktop->availableGeometry());
+}
+
+void TMainForm::settlePlacement()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (!isMaximized())
+        placeOnDesktop();
+    layoutRegions();
+    // The sign-in centres itself over the window where the window manager has put it.
+    scheduleSignIn();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first exposure comes once the window manager has framed and placed the window.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && !m_placed)
+        QTimer::singleShot(0, this, &TMainForm::settlePlacement);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::event(QEvent *event)
@@ -232,6 +268,11 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        placeOnDesktop();
+        if (QWindow *handle = windowHandle())
+            handle->installEventFilter(this);
+        // A window that is never exposed (shown minimised, or no screen) still gets its sign-in.
+        QTimer::singleShot(2000, this, &TMainForm::settlePlacement);
         onFirstShow();
     }
 }
@@ -240,22 +281,24 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     layoutRegions();
+    if (m_sizeCheck && size() != QSize(clientWidth, clientHeight))
+        m_sizeCheck->start();
+}
+
+void TMainForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The frame the window manager puts around the window is known by the time the window moves into it.
+    layoutRegions();
 }
 
 void TMainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-        fixFrameSize(!maximised);
-        if (maximised)
-            QTimer::singleShot(0, this, [this] {
-                if (isMaximized())
-                    setGeometry(screen()->availableGeometry());
-                layoutRegions();
-            });
-        else
-            QTimer::singleShot(0, this, &TMainForm::layoutRegions);
+        QTimer::singleShot(0, this, &TMainForm::layoutRegions);
+        if (m_sizeCheck)
+            m_sizeCheck->start();
     }
 }
 
@@ -279,9 +322,8 @@ void TMainForm::onFirstShow()
     useProgramDateFormat();
     todayPanel().setText(QStringLiteral("今天：") + dateText(today));
     Q_EMIT firstShown();
-    // Without a window manager (a bare X server) the window is never activated; the gate must not
-    // depend on it.
-    scheduleSignIn();
+    // The sign-in follows once the window is placed (settlePlacement); without a window manager (a bare X
+    // server) the window is never activated, so the gate does not depend on activation.
 }
 
 void TMainForm::onActivated()
@@ -293,7 +335,7 @@ void TMainForm::onActivated()
 
 void TMainForm::scheduleSignIn()
 {
-    if (m_signInId == 0 && !m_signInPending && !m_closing && m_login) {
+    if (m_placed && m_signInId == 0 && !m_signInPending && !m_closing && m_login) {
         m_signInPending = true;
         // Shown after the activation has been delivered, so the modal loop does not run inside it.
         QTimer::singleShot(0, this, &TMainForm::askForSignIn);

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -81,8 +82,10 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -96,7 +99,9 @@ private:
     void createUpgrader();
     void askForSignIn();
     void writeSignOutTime();
-    void fixFrameSize(bool fixed);
+    void placeOnDesktop();
+    void settlePlacement();
+    void keepNormalSize();
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryController *m_entryController = nullptr;
@@ -111,6 +116,8 @@ private:
     bool m_shownOnce = false;
     bool m_signInPending = false;
     bool m_closing = false;
+    bool m_placed = false; // the window manager has shown the window where it stays
+    QTimer *m_sizeCheck = nullptr;
 };
 
 } // namespace vadev

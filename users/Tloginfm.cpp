@@ -8,6 +8,7 @@
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/WindowFrame.h"
 #include "users/Accounts.h"
 #include "users/DesktopEntry.h"
 #include "users/LoginBackdrop.h"
@@ -17,6 +18,8 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 namespace vadev {
 
@@ -61,8 +64,29 @@ void Tloginfm::showModal()
 void Tloginfm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    centreOverGuardedWindow();
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
+    FormShow();
+}
+
+bool Tloginfm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the window manager has framed the window its real frame is known: centre that.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &Tloginfm::centreOverGuardedWindow);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tloginfm::centreOverGuardedWindow()
+{
+    // Before the window manager has framed this window, its frame is taken to be like the guarded window's.
+    if (m_hostWindow)
+        centreFrameIn(*this, outerGeometry(*m_hostWindow), frameMargins(*m_hostWindow));
 }
 
 void Tloginfm::FormShow()

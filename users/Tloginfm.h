@@ -45,8 +45,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void centreOverGuardedWindow();
     void logSignIn();
 
     std::unique_ptr<Ui::Tloginfm> m_ui;
