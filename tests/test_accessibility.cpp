@@ -2,6 +2,7 @@
 // preview's page counter; all through the accessibility interfaces, as the AT-SPI bridge reads them.
 #include "support/DatasetGridSource.h"
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
 #include "backup/Tbeifen.h"
@@ -11,7 +12,6 @@
 #include "report/TPrintGrid.h"
 #include "report/GridPrintDocument.h"
 #include "report/TPrintPreview.h"
-#include "ui_TMainForm.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tloginfm.h"
 #include "users/Tuserglfm.h"
@@ -84,8 +84,9 @@ void TestAccessibility::footerReadsAsNamedValues()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.refresh();
-    form.ui().balanceButton->click();
-    LedgerGrid &grid = *form.ui().DBGrid1;
+    const vadev::test::MainWindowControls controls(form);
+    controls.balanceButton->click();
+    LedgerGrid &grid = *controls.DBGrid1;
 
     // Reachable from the window, as a screen reader walks it (a table lists only its cells).
     QAccessibleInterface *footer = nullptr;

@@ -2,11 +2,11 @@
 // it opens centred, the sign-in opens centred over it once the window manager has placed it, it can be
 // maximised and restored, and the grid follows the outer height with the frame included.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
 #include "platform/WindowFrame.h"
 #include "ledger/LedgerGrid.h"
-#include "ui_TMainForm.h"
 #include "users/Tloginfm.h"
 
 #include <QLineEdit>
@@ -22,10 +22,10 @@ namespace {
 // The grid takes the outer height less 162 pixels; the bottom panel fills the rest above the status bar.
 void checkRegions(TMainForm &form)
 {
-    QWidget &central = *form.ui().centralWidget;
-    QCOMPARE(form.ui().DBGrid1->height(), outerGeometry(form).height() - TMainForm::gridHeightAllowance);
-    QCOMPARE(form.ui().bottomPanel->geometry().bottom() + 1, central.height());
-    QCOMPARE(form.ui().bottomPanel->y(), form.ui().DBGrid1->height());
+    const vadev::test::MainWindowControls controls(form);
+    QCOMPARE(controls.DBGrid1->height(), outerGeometry(form).height() - TMainForm::gridHeightAllowance);
+    QCOMPARE(controls.bottomPanel->geometry().bottom() + 1, form.centralWidget()->height());
+    QCOMPARE(controls.bottomPanel->y(), controls.DBGrid1->height());
 }
 
 bool near(const QPoint &a, const QPoint &b)
