@@ -6,7 +6,7 @@
 
 #include "app/TMainForm.h"
 #include "platform/WindowFrame.h"
-#include "ledger/LedgerGrid.h"
+#include "grid/LedgerGrid.h"
 #include "users/Tloginfm.h"
 
 #include <QLineEdit>
