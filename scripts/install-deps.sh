@@ -10,7 +10,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev
-  gnumeric python3-xlrd openbox
+  gnumeric python3-xlrd openbox x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do
