@@ -4,6 +4,7 @@
 #include "app/TMainForm.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
+#include "platform/BuildConfigAccess.h"
 #include "platform/Error.h"
 #include "users/Tloginfm.h"
 
@@ -33,7 +34,7 @@ void useProgramFonts(QApplication &app)
 
 int runProgram(QApplication &app)
 {
-    QApplication::setApplicationName(QStringLiteral("Zenlo财务软件"));
+    QApplication::setApplicationName(productName());
     QApplication::setOrganizationName(QStringLiteral("vorvik"));
     QApplication::setWindowIcon(programIcon());
     installChineseTranslations(app);

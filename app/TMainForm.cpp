@@ -44,7 +44,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
 {
     m_ui->setupUi(this);
     current = this;
-    setWindowTitle(QStringLiteral("Zenlo财务软件 V3.3.1"));
+    setWindowTitle(productTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     m_entryPanel = new EntryPanel(m_ui->centralWidget);

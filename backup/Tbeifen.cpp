@@ -24,7 +24,12 @@
 namespace vadev {
 
 namespace {
-const QString databaseFile = QStringLiteral("data.mdb");
+// The ledger this run works on.
+QString databaseFile()
+{
+    const Tdmfm *dm = Tdmfm::instance();
+    return dm ? dm->databasePath() : Tdmfm::defaultDatabasePath();
+}
 const QString saveValue = QStringLiteral("save");
 
 QString withReason(const QString &message, const QString &reason)
@@ -138,12 +143,12 @@ void Tbeifen::BitBtn1Click()
         // The engine copies the ledger under its own lock, so another copy of the program may go on writing.
         const auto copyLedger = [](const QString &temporary) {
             Connection live;
-            live.open(databaseFile, databaseKey());
+            live.open(databaseFile(), databaseKey());
             Connection copy;
             copy.create(temporary, databaseKey());
             copyDatabase(live, copy);
         };
-        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile, m_ui->Edit1->text(), copyLedger);
+        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile(), m_ui->Edit1->text(), copyLedger);
         if (result.ok())
             showMessage(this, QStringLiteral("数据库备份成功！"));
         else
@@ -175,7 +180,7 @@ void Tbeifen::BitBtn5Click()
         const auto refuse = [this](const QString &reason) {
             showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), reason));
         };
-        const QFileInfo ledger(databaseFile);
+        const QFileInfo ledger(databaseFile());
         if (ledger.exists() && ledger.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
             refuse(QStringLiteral("源文件和目标文件是同一个文件。"));
             return;
@@ -189,14 +194,14 @@ void Tbeifen::BitBtn5Click()
         }
         if (ledger.exists() && !askYesNo(this, QStringLiteral("确认文件替换"),
                                          QStringLiteral("“%1”已经存在。\n要用“%2”替换它吗？")
-                                             .arg(databaseFile, QDir::toNativeSeparators(source)),
+                                             .arg(databaseFile(), QDir::toNativeSeparators(source)),
                                          No, MsgIcon::Warning)) {
-            refuse(QStringLiteral("没有替换已有的“%1”。").arg(databaseFile));
+            refuse(QStringLiteral("没有替换已有的“%1”。").arg(databaseFile()));
             return;
         }
         QString kept;
         try {
-            kept = restoreLedger(source, databaseFile, databaseKey(), services().clock->now());
+            kept = restoreLedger(source, databaseFile(), databaseKey(), services().clock->now());
         } catch (const Error &e) {
             refuse(e.message());
             return;

@@ -13,7 +13,9 @@ class Tdmfm final : public QObject {
     Q_OBJECT
 public:
     // Throws DbError when the file cannot be opened (missing, locked, corrupt, wrong key).
-    explicit Tdmfm(QString databasePath = QStringLiteral("data.mdb"), QObject *parent = nullptr);
+    explicit Tdmfm(QString databasePath = defaultDatabasePath(), QObject *parent = nullptr);
+    // data.mdb in the working directory.
+    static QString defaultDatabasePath() { return QStringLiteral("data.mdb"); }
     ~Tdmfm() override;
 
     static Tdmfm *instance(); // the data module of this run, or nullptr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/GridSource.h"
+#include "ledger/LedgerColumns.h"
 #include "ledger/LedgerModel.h"
 
 #include <QPointer>
@@ -23,7 +24,8 @@ class LedgerGrid : public QTableView, public GridSource {
     Q_OBJECT
 public:
     // The columns the pop-up menu hides and shows, in the menu's order.
-    static constexpr std::array<int, 5> hideableColumns{3, 5, 6, 8, 9};
+    static constexpr std::array<int, 5> hideableColumns{unitColumn, receivedColumn, receivableColumn, paidColumn,
+                                                           payableColumn};
 
     explicit LedgerGrid(QWidget *parent = nullptr);
     ~LedgerGrid() override;

@@ -34,6 +34,19 @@ inline const std::array<LedgerColumn, 10> &ledgerColumns()
     return columns;
 }
 
-inline constexpr int summaryColumn = 2; // where the balance text stands in the footer
+// The columns by what they hold, as indexes into ledgerColumns(). The balance text stands in the footer under
+// the summary.
+enum LedgerColumnIndex : int {
+    categoryColumn,
+    dateColumn,
+    summaryColumn,
+    unitColumn,
+    incomeTotalColumn,
+    receivedColumn,
+    receivableColumn,
+    expenseTotalColumn,
+    paidColumn,
+    payableColumn,
+};
 
 } // namespace vadev

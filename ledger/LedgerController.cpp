@@ -24,14 +24,6 @@
 
 namespace vadev {
 
-namespace {
-// Footer columns the balance reads.
-constexpr int incomeTotalColumn = 4;
-constexpr int receivedColumn = 5;
-constexpr int expenseTotalColumn = 7;
-constexpr int paidColumn = 8;
-} // namespace
-
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
     : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
       m_baseQuery(allLinesStatement().sql)

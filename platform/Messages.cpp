@@ -1,3 +1,4 @@
+#include "platform/BuildConfigAccess.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 
@@ -8,7 +9,7 @@ namespace vadev {
 QString applicationTitle()
 {
     const QString name = QCoreApplication::applicationName();
-    return name.isEmpty() ? QStringLiteral("Zenlo财务软件") : name;
+    return name.isEmpty() ? productName() : name;
 }
 
 void showMessage(QWidget *parent, const QString &text)

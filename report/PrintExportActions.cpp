@@ -2,6 +2,7 @@
 
 #include "report/TGridToExcel.h"
 #include "report/TPrintGrid.h"
+#include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -34,7 +35,7 @@ void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid)
     exporter.setTitleName(QStringLiteral("财务统计报表"));
     exporter.setBeginDate(QString());
     exporter.setEndDate(QString());
-    exporter.setUserName(QStringLiteral("Zenlo财务软件"));
+    exporter.setUserName(productName());
 }
 
 void PrintExportActions::ToolButton22Click()

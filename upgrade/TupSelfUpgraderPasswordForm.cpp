@@ -48,15 +48,15 @@ TupSelfUpgraderPasswordForm *TupSelfUpgraderPasswordForm::instance()
 void TupSelfUpgraderPasswordForm::prepare(const QString &fileName, const QString &username)
 {
     QLabel &label = *m_ui->Label1;
-    label.setText(upgradeDisplayText(UpgradeTextFmt(29, {fileName})));
+    label.setText(upgradeDisplayText(UpgradeTextFmt(passwordProtectedText, {fileName})));
     label.resize(label.width(), label.heightForWidth(label.width()));
-    setWindowTitle(UpgradeText(11));
-    m_ui->UsernameLab->setText(UpgradeText(12));
+    setWindowTitle(UpgradeText(enterPasswordText));
+    m_ui->UsernameLab->setText(UpgradeText(userNameText));
     m_ui->UsernameEdit->setText(username);
-    m_ui->PasswordLab->setText(UpgradeText(13));
+    m_ui->PasswordLab->setText(UpgradeText(passwordText));
     m_ui->PasswordEdit->clear();
-    m_ui->OKBtn->setText(UpgradeText(16));
-    m_ui->CancelBtn->setText(UpgradeText(17));
+    m_ui->OKBtn->setText(UpgradeText(okButtonText));
+    m_ui->CancelBtn->setText(UpgradeText(cancelButtonText));
     m_ui->UsernameEdit->setAccessibleName(m_ui->UsernameLab->text());
     m_ui->PasswordEdit->setAccessibleName(m_ui->PasswordLab->text());
     m_ui->OKBtn->setAccessibleName(withoutAccelerator(m_ui->OKBtn->text()));

@@ -51,11 +51,11 @@ void TupSelfUpgraderUpgradeMessageForm::prepare(const QString &message)
     const QString framed = message.isEmpty() ? message : QLatin1Char('\n') + message + QLatin1Char('\n');
     QLabel &label = *m_ui->Label1;
     label.resize(width() - label.x() - 11, label.height());
-    label.setText(upgradeDisplayText(UpgradeTextFmt(23, {applicationTitle(), framed})));
+    label.setText(upgradeDisplayText(UpgradeTextFmt(upgradeQuestionText, {applicationTitle(), framed})));
     label.resize(label.width(), label.heightForWidth(label.width()));
-    setWindowTitle(upgradeDisplayText(UpgradeText(0)));
-    m_ui->YesBtn->setText(UpgradeText(14));
-    m_ui->LaterBtn->setText(UpgradeText(19));
+    setWindowTitle(upgradeDisplayText(UpgradeText(wizardCaptionText)));
+    m_ui->YesBtn->setText(UpgradeText(yesButtonText));
+    m_ui->LaterBtn->setText(UpgradeText(laterButtonText));
     m_ui->YesBtn->setAccessibleName(m_ui->YesBtn->text().remove(QLatin1Char('&')));
     m_ui->LaterBtn->setAccessibleName(m_ui->LaterBtn->text().remove(QLatin1Char('&')));
     setAccessibleDescription(label.text());

@@ -112,31 +112,31 @@ void TupSelfUpgraderWizardForm::prepare(const TupSelfUpgraderWizard &settings)
     if (!settings.Pic118x218.isNull())
         m_ui->Image1->setPixmap(settings.Pic118x218);
 
-    m_ui->EstimatedTimeLeftLab->setText(UpgradeText(22));
-    setWindowTitle(UpgradeText(0));
-    m_ui->WizardTitle->setText(UpgradeText(1));
-    m_ui->LCurrentFile->setTitle(QLatin1Char(' ') + UpgradeText(3) + QLatin1Char(' '));
-    m_ui->LAllFiles->setTitle(QLatin1Char(' ') + UpgradeText(4) + QLatin1Char(' '));
-    m_ui->LDownloadingFileFrom->setText(UpgradeText(5));
-    m_ui->FileURL->setAccessibleName(UpgradeText(5));
-    m_ui->ProgressCurrentFile->setAccessibleName(UpgradeText(3));
-    m_ui->ProgressAllFiles->setAccessibleName(UpgradeText(4));
-    setButton(*m_ui->FinishBtn, UpgradeText(18));
-    setButton(*m_ui->CancelBtn, UpgradeText(17));
+    m_ui->EstimatedTimeLeftLab->setText(UpgradeText(preparingText));
+    setWindowTitle(UpgradeText(wizardCaptionText));
+    m_ui->WizardTitle->setText(UpgradeText(downloadingFilesText));
+    m_ui->LCurrentFile->setTitle(QLatin1Char(' ') + UpgradeText(currentFileText) + QLatin1Char(' '));
+    m_ui->LAllFiles->setTitle(QLatin1Char(' ') + UpgradeText(allFilesText) + QLatin1Char(' '));
+    m_ui->LDownloadingFileFrom->setText(UpgradeText(downloadingFromText));
+    m_ui->FileURL->setAccessibleName(UpgradeText(downloadingFromText));
+    m_ui->ProgressCurrentFile->setAccessibleName(UpgradeText(currentFileText));
+    m_ui->ProgressAllFiles->setAccessibleName(UpgradeText(allFilesText));
+    setButton(*m_ui->FinishBtn, UpgradeText(nextButtonText));
+    setButton(*m_ui->CancelBtn, UpgradeText(cancelButtonText));
 }
 
 void TupSelfUpgraderWizardForm::ShowCompletedState()
 {
     m_completed = true;
-    m_ui->WizardTitle->setText(UpgradeText(2));
+    m_ui->WizardTitle->setText(UpgradeText(upgradeCompletedText));
     QLabel &note = *m_ui->AfterNote;
-    note.setText(upgradeDisplayText(UpgradeTextFmt(10, {applicationTitle()})));
+    note.setText(upgradeDisplayText(UpgradeTextFmt(completionNoteText, {applicationTitle()})));
     note.resize(note.width(), note.heightForWidth(note.width()));
     m_ui->LCurrentFile->hide();
     m_ui->LAllFiles->hide();
     m_ui->CancelBtn->setEnabled(false);
     m_ui->CancelBtn->setDefault(false);
-    setButton(*m_ui->FinishBtn, UpgradeText(16));
+    setButton(*m_ui->FinishBtn, UpgradeText(okButtonText));
     m_ui->FinishBtn->setEnabled(true);
     m_ui->FinishBtn->setDefault(true);
     m_ui->FinishBtn->setFocus();
@@ -180,17 +180,17 @@ void TupSelfUpgraderWizardForm::setProgressAllFiles(int percent)
 
 void TupSelfUpgraderWizardForm::showFileCount(int number, int count)
 {
-    setAllDownloading(UpgradeTextFmt(9, {number, count}));
+    setAllDownloading(UpgradeTextFmt(downloadingCountText, {number, count}));
 }
 
 void TupSelfUpgraderWizardForm::showFileSize(qint64 bytes)
 {
-    setFileSizeText(UpgradeTextFmt(6, {static_cast<double>(bytes) / 1024.0}));
+    setFileSizeText(UpgradeTextFmt(fileSizeText, {static_cast<double>(bytes) / 1024.0}));
 }
 
 void TupSelfUpgraderWizardForm::showTransferRate(double kilobytesPerSecond)
 {
-    setTransferRateText(UpgradeTextFmt(7, {kilobytesPerSecond}));
+    setTransferRateText(UpgradeTextFmt(transferRateText, {kilobytesPerSecond}));
 }
 
 void TupSelfUpgraderWizardForm::showTimeLeft(qint64 seconds)
@@ -246,7 +246,7 @@ void TupSelfUpgraderWizardForm::FormClose(QCloseEvent *event)
     }
     bool aborted = false;
     if (!m_finishing) {
-        const MessageRequest question{applicationTitle(), upgradeDisplayText(UpgradeText(27)), MsgIcon::Question,
+        const MessageRequest question{applicationTitle(), upgradeDisplayText(UpgradeText(abortQuestionText)), MsgIcon::Question,
                                       Yes | No, Yes};
         if (services().dialogs->ask(this, question) != Yes) {
             event->ignore();

@@ -263,7 +263,7 @@ QString UpgradeTextFmt(int slot, const QVariantList &arguments)
 QString estimatedTimeLeftText(qint64 secondsLeft)
 {
     const qint64 minutes = secondsLeft / 60;
-    return UpgradeTextFmt(8, {minutes / 60, minutes % 60, secondsLeft % 60});
+    return UpgradeTextFmt(timeLeftText, {minutes / 60, minutes % 60, secondsLeft % 60});
 }
 
 QString selfUpgraderMark()
@@ -282,7 +282,7 @@ QString upgradeDisplayText(const QString &text)
 void ShowUpgradeError(const QString &text)
 {
     services().dialogs->ask(nullptr,
-                            {upgradeDisplayText(UpgradeText(0)), upgradeDisplayText(text), MsgIcon::Critical, Ok, Ok});
+                            {upgradeDisplayText(UpgradeText(wizardCaptionText)), upgradeDisplayText(text), MsgIcon::Critical, Ok, Ok});
 }
 
 void ShowUpgradeError(int slot)

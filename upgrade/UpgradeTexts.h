@@ -42,6 +42,41 @@ enum TupSelfUpgraderLanguage : int {
 
 inline constexpr int upgradeLanguageCount = 25;
 inline constexpr int upgradeSlotCount = 31;
+// The slots of the text table by what they hold; every language keeps them in this order.
+enum UpgradeTextSlot : int {
+    wizardCaptionText,
+    downloadingFilesText,
+    upgradeCompletedText,
+    currentFileText,
+    allFilesText,
+    downloadingFromText,
+    fileSizeText,
+    transferRateText,
+    timeLeftText,
+    downloadingCountText,
+    completionNoteText,
+    enterPasswordText,
+    userNameText,
+    passwordText,
+    yesButtonText,
+    noButtonText,
+    okButtonText,
+    cancelButtonText,
+    nextButtonText,
+    laterButtonText,
+    warningCaptionText,
+    errorCaptionText,
+    preparingText,
+    upgradeQuestionText,
+    noNewerVersionText,
+    infoFileMissingText,
+    hostUnreachableText,
+    abortQuestionText,
+    fileMissingQuestionText,
+    passwordProtectedText,
+    connectionLostText,
+};
+static_assert(connectionLostText + 1 == upgradeSlotCount);
 inline constexpr int upgradeTextFirstId = 41000; // slot s of language n: 41000 + 50 * (n - 1) + s
 inline constexpr int upgradeTextBlock = 50;
 inline constexpr int upgradeMarkId = 40999; // "SelfUpgrader", the progress window's corner text

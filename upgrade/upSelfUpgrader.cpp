@@ -201,7 +201,7 @@ void TupSelfUpgrader::NoInfoFile()
     if (OnNoInfoFile)
         OnNoInfoFile(this);
     if (m_showMessages & mNoInfoFile)
-        ShowUpgradeError(25);
+        ShowUpgradeError(infoFileMissingText);
     CheckFailed();
     m_checkRule.ended();
 }
@@ -224,7 +224,7 @@ void TupSelfUpgrader::ProcessInfoFile(const QByteArray &text)
     if (OnNoUpdateAvailable)
         OnNoUpdateAvailable(this);
     if (!m_silentCheck && (m_showMessages & mNoUpdateAvailable))
-        ShowUpgradeError(24);
+        ShowUpgradeError(noNewerVersionText);
     CheckDecided();
 }
 
@@ -267,7 +267,7 @@ void TupSelfUpgrader::ServerUnreachable()
         m_autoCheckRunning = false;
         ReArmTimer();
     } else if (m_showMessages & mHostUnreachable) {
-        ShowUpgradeError(UpgradeTextFmt(26, {QStringLiteral("http://") + host}));
+        ShowUpgradeError(UpgradeTextFmt(hostUnreachableText, {QStringLiteral("http://") + host}));
     }
     CheckFailed();
     StopUpgrade();
@@ -284,7 +284,7 @@ void TupSelfUpgrader::TransferIncomplete()
     if (OnConnLost)
         OnConnLost(this);
     if (m_showMessages & mConnLost)
-        ShowUpgradeError(30);
+        ShowUpgradeError(connectionLostText);
     CheckFailed();
     StopUpgrade();
 }

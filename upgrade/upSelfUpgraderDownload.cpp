@@ -159,8 +159,8 @@ void TupSelfUpgrader::LostFile(int ErrorCode)
         OnLostFile(this, URL(), ErrorCode, continueUpgrade);
     if (m_showMessages & mLostFile) {
         MessageRequest question;
-        question.caption = UpgradeText(21) + QStringLiteral(" #") + QString::number(ErrorCode);
-        question.text = upgradeDisplayText(UpgradeTextFmt(28, {URLFileName()}));
+        question.caption = UpgradeText(errorCaptionText) + QStringLiteral(" #") + QString::number(ErrorCode);
+        question.text = upgradeDisplayText(UpgradeTextFmt(fileMissingQuestionText, {URLFileName()}));
         question.icon = MsgIcon::Warning;
         question.buttons = Yes | No;
         question.defaultButton = Yes;

@@ -1,5 +1,6 @@
 #include "users/DesktopEntry.h"
 
+#include "platform/BuildConfigAccess.h"
 #include "resources/ProgramIcon.h"
 
 #include <QBuffer>
@@ -13,7 +14,7 @@
 namespace vadev {
 
 namespace {
-const QString entryName = QStringLiteral("Zenlo财务软件");
+const QString entryName = productName();
 
 // A value of a desktop entry: backslash and line breaks escaped.
 QString escapeValue(const QString &value)

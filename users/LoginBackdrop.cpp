@@ -1,5 +1,6 @@
 #include "users/LoginBackdrop.h"
 
+#include "platform/BuildConfigAccess.h"
 #include "resources/ProgramIcon.h"
 
 #include <QFont>
@@ -42,9 +43,9 @@ void drawBand(QPainter &p, int width)
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(0, 0, 0, 70));
-    p.drawText(QRect(81, 17, width - 90, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Zenlo财务软件"));
+    p.drawText(QRect(81, 17, width - 90, 34), Qt::AlignLeft | Qt::AlignVCenter, productName());
     p.setPen(Qt::white);
-    p.drawText(QRect(80, 16, width - 90, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Zenlo财务软件"));
+    p.drawText(QRect(80, 16, width - 90, 34), Qt::AlignLeft | Qt::AlignVCenter, productName());
     QFont subtitle = title;
     subtitle.setBold(false);
     subtitle.setPixelSize(12);

@@ -5,6 +5,7 @@
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Boxes.h"
+#include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -32,7 +33,7 @@ Tloginfm::Tloginfm(SignInHost *host)
     setFixedSize(size());
     m_ui->Image1->setPixmap(loginBackdrop(size()));
     m_ui->Image1->lower();
-    m_ui->Image1->setAccessibleName(QStringLiteral("Zenlo财务软件"));
+    m_ui->Image1->setAccessibleName(productName());
     m_ui->Button1->hide();
     m_ui->Label1->setBuddy(m_ui->ComboBox1);
     m_ui->Label2->setBuddy(m_ui->Edit1);
