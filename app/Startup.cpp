@@ -1,7 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/CommandLine.h"
 #include "resources/ProgramIcon.h"
 #include "app/TMainForm.h"
+#include "app/WorkingLedger.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/BuildConfigAccess.h"
@@ -9,9 +11,11 @@
 #include "users/Tloginfm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 namespace vadev {
@@ -32,23 +36,33 @@ void useProgramFonts(QApplication &app)
     app.setFont(font);
 }
 
-int runProgram(QApplication &app)
+int runProgram(QApplication &app, bool upgradeChecks)
 {
     QApplication::setApplicationName(productName());
     QApplication::setOrganizationName(QStringLiteral("vorvik"));
     QApplication::setWindowIcon(programIcon());
     installChineseTranslations(app);
     useProgramFonts(app);
-    // The only parameter the program reads is the restart parameter, and that start is a normal one.
+    // The restart parameter after an upgrade makes a normal start.
+    const ProgramOptions options = parseProgramOptions(QApplication::arguments().mid(1));
+    if (options.userDataFolder) {
+        QString error;
+        const QString folder = userDataFolder(&error);
+        if (folder.isEmpty() || !QDir::setCurrent(folder)) {
+            showError(nullptr, error);
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+    }
     TMainForm mainForm;
     Tloginfm login(&mainForm);
-    std::unique_ptr<Tdmfm> dataModule;
-    try {
-        dataModule = std::make_unique<Tdmfm>(QStringLiteral("data.mdb"));
-    } catch (const Error &e) {
-        showError(nullptr, e.message());
+    QString message;
+    const std::unique_ptr<Tdmfm> dataModule = openWorkingLedger(nullptr, &message);
+    if (!dataModule) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         return 1;
     }
+    mainForm.setUpgradeChecks(upgradeChecks);
     mainForm.setLoginWindow(&login);
     mainForm.show();
     return app.exec();

@@ -4,6 +4,7 @@
 
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
+#include "app/KeyboardShortcuts.h"
 #include "resources/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
@@ -77,6 +78,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->unitFilterEdit->setAccessibleName(m_ui->unitFilterLabel->text());
     m_ui->fromDateEdit->setAccessibleName(QStringLiteral("起始日期"));
     m_ui->toDateEdit->setAccessibleName(QStringLiteral("截止日期"));
+    installShortcuts(*this);
     // The border is fixed, but the window can be maximised: a window manager offers maximising only to a
     // window whose size may grow, so the size may, and any other size the window is given while it is
     // not maximised is put back (keepNormalSize).
@@ -344,7 +346,8 @@ void TMainForm::scheduleSignIn()
 
 void TMainForm::startUpgradeCheck()
 {
-    m_upSelfUpgrader1->CheckForUpgradeOnActivation();
+    if (m_upgradeChecks)
+        m_upSelfUpgrader1->CheckForUpgradeOnActivation();
 }
 
 void TMainForm::askForSignIn()

@@ -72,6 +72,8 @@ public:
     QWidget *guardedWindow() override { return this; }
     void finishSignIn(const std::function<void()> &closeSignIn) override;
     void setLoginWindow(Tloginfm *login);
+    // Off in a build that leaves upgrades to the system's package manager: no check is ever started.
+    void setUpgradeChecks(bool on) { m_upgradeChecks = on; }
 
     // The grid's height follows the window: outer height minus 162 pixels.
     void layoutRegions();
@@ -118,6 +120,7 @@ private:
     bool m_closing = false;
     bool m_placed = false; // the window manager has shown the window where it stays
     QTimer *m_sizeCheck = nullptr;
+    bool m_upgradeChecks = true;
 };
 
 } // namespace vadev

@@ -1,11 +1,34 @@
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Help and version are answered before anything needs a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const vadev::ProgramOptions options = vadev::parseProgramOptions(arguments);
+    if (options.help || options.version) {
+        std::fputs((options.help ? vadev::usageText() : vadev::versionText()).toUtf8().constData(), stdout);
+        if (options.version && !VADEV_SELF_UPGRADE)
+            std::fputs("自动升级：关闭（由系统的软件包管理器升级）\n"
+                       "Self-upgrade: off (upgrades come from the system's package manager)\n",
+                       stdout);
+        return 0;
+    }
+    if (!options.unknown.isEmpty()) {
+        std::fprintf(stderr, "vadev: 未知选项 / unknown option %s\n\n", options.unknown.toLocal8Bit().constData());
+        std::fputs(vadev::usageText().toUtf8().constData(), stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
     vadev::useWindowDialogs();
-    return vadev::runProgram(app);
+    // A program installed from a package is upgraded by the package manager and never asks the server.
+    return vadev::runProgram(app, VADEV_SELF_UPGRADE != 0);
 }

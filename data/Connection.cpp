@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbError.h"
+#include "data/DbMessages.h"
 #include "platform/PrivateFiles.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -26,13 +27,18 @@ QString engineErrorText(int code, const QString &engineText)
 }
 
 namespace {
-[[noreturn]] void fail(sqlite3 *db, const QString &context = {})
+// The engine's message, after a sentence that tells the user what happened and what to do.
+[[noreturn]] void fail(sqlite3 *db, const QString &path = {})
 {
-    QString text = db ? engineErrorText(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)))
-                      : QStringLiteral("out of memory");
-    if (!context.isEmpty())
-        text = context + QStringLiteral(": ") + text;
-    throw DbError(text, db ? sqlite3_errcode(db) : SQLITE_NOMEM);
+    const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
+    const QString text = db ? engineErrorText(code, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("out of memory");
+    throw DbError(explainDbError(code, text, path), code);
+}
+
+QString fileOf(sqlite3 *db)
+{
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
 }
 } // namespace
 
@@ -46,14 +52,16 @@ void Connection::open(const QString &path, const QByteArray &key)
     // sqlite3_open_v2 without SQLITE_OPEN_CREATE still accepts a missing file on some builds when the
     // path is a URI; say it plainly instead.
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("数据库文件“%1”不存在: unable to open database file").arg(path));
+        throw DbError(explainDbError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path),
+                      SQLITE_CANTOPEN);
     openWith(path, key, SQLITE_OPEN_READWRITE);
 }
 
 void Connection::openReadOnly(const QString &path, const QByteArray &key)
 {
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("数据库文件“%1”不存在: unable to open database file").arg(path));
+        throw DbError(explainDbError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path),
+                      SQLITE_CANTOPEN);
     openWith(path, key, SQLITE_OPEN_READONLY);
 }
 
@@ -71,17 +79,17 @@ void Connection::openWith(const QString &path, const QByteArray &key, int flags)
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
         sqlite3_close(db);
-        throw DbError(text, code);
+        throw DbError(explainDbError(code, text, path), code);
     }
     try {
         // An empty key is a plain database (the schema made in memory to compare a restore source with).
         if (!key.isEmpty() && sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
-            fail(db);
+            fail(db, path);
         // A second copy of the program may hold the lock for a while: a commit, a backup, a restore.
         sqlite3_busy_timeout(db, busyTimeoutMs);
-        auto run = [db](const char *sql) {
+        auto run = [db, &path](const char *sql) {
             if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-                fail(db);
+                fail(db, path);
         };
         run("PRAGMA cipher_page_size=4096");
         run("PRAGMA cache_size=-65536");
@@ -146,7 +154,7 @@ Statement::Statement(const Connection &connection, const QString &sql, const QVa
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(connection.handle(), text.constData(), static_cast<int>(text.size()), &m_stmt,
                            nullptr) != SQLITE_OK)
-        fail(connection.handle());
+        fail(connection.handle(), fileOf(connection.handle()));
     bind(params, sql);
 }
 
@@ -191,7 +199,7 @@ void Statement::bind(const QVariantList &params, const QString &sql)
         if (rc != SQLITE_OK) {
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
-            fail(m_connection.handle());
+            fail(m_connection.handle(), fileOf(m_connection.handle()));
         }
     }
 }
@@ -217,7 +225,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    fail(m_connection.handle());
+    fail(m_connection.handle(), fileOf(m_connection.handle()));
 }
 
 int Statement::columnCount() const

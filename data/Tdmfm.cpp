@@ -1,6 +1,7 @@
 #include "data/Tdmfm.h"
 
 #include "data/DbError.h"
+#include "data/DbMessages.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -9,6 +10,20 @@ namespace vadev {
 
 namespace {
 Tdmfm *current = nullptr;
+
+// A file that opens with the key but lacks the ledger's tables is somebody else's database (or an empty
+// file, which the engine takes for a new one): say so before any window asks it for lines.
+void requireLedgerTables(Connection &connection, const QString &path)
+{
+    for (const char *table : {"data", "userdb", "rz"}) {
+        Statement statement(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
+                            {QString::fromLatin1(table)});
+        if (!statement.step() || statement.value(0).toInt() != 1) {
+            connection.close();
+            throw DbError(notALedgerText(path, QStringLiteral("no such table: %1").arg(QString::fromLatin1(table))));
+        }
+    }
+}
 
 // A ledger made before the list indexes gets them; a file that cannot take them now (read-only, another
 // copy writing) is only slower, so that is no reason to stop.
@@ -32,6 +47,7 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
     m_ledger.setSql(QStringLiteral("select * from data"));
     m_ledger.setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
     m_connection.open(m_path, databaseKey());
+    requireLedgerTables(m_connection, m_path);
     addMissingIndexes(m_connection);
     current = this;
 }
@@ -60,6 +76,7 @@ void Tdmfm::reconnect()
 {
     if (!m_connection.isOpen()) {
         m_connection.open(m_path, databaseKey());
+        requireLedgerTables(m_connection, m_path);
         addMissingIndexes(m_connection);
     }
     Q_EMIT connectionChanged(true);

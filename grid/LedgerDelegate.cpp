@@ -1,10 +1,45 @@
 #include "grid/LedgerDelegate.h"
 
+#include "ledger/LedgerColumns.h"
 #include "ledger/LedgerModel.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace vadev {
+
+namespace {
+QRect textArea(const QStyleOptionViewItem &option)
+{
+    return option.rect.adjusted(3, 0, -3, 0);
+}
+} // namespace
+
+FittedText LedgerDelegate::fittedCell(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const LedgerModel *>(index.model());
+    const QString text = model ? model->cellText(index.row(), index.column()) : index.data().toString();
+    // Amounts are never cut; summaries and unit names end in "…" and show whole in their tooltip.
+    const bool amount = index.column() >= 0 && index.column() < int(ledgerColumns().size()) &&
+                        ledgerColumns()[static_cast<size_t>(index.column())].summed;
+    return fitText(option.font, text, textArea(option).width(), amount);
+}
+
+bool LedgerDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto *model = qobject_cast<const LedgerModel *>(index.model());
+        if (model && fittedCell(option, index).needsTooltip()) {
+            QToolTip::showText(event->globalPos(), model->cellText(index.row(), index.column()), view,
+                               option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -28,10 +63,13 @@ void LedgerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->fillRect(option.rect, background);
     const QString text = model->cellText(row, index.column());
     if (!text.isEmpty()) {
-        const QRect area = option.rect.adjusted(3, 0, -3, 0);
         const Qt::Alignment alignment = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const FittedText fitted = fittedCell(option, index);
+        painter->save();
         painter->setPen(foreground);
-        painter->drawText(area, int(alignment), option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+        painter->setFont(fitted.font);
+        painter->drawText(textArea(option), int(alignment), fitted.text);
+        painter->restore();
     }
     if (selected && green) {
         // A pale green row keeps its colour when it is the current row; a frame shows the selection.

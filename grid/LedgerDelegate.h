@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/FittedText.h"
+
 #include <QStyledItemDelegate>
 
 namespace vadev {
@@ -11,6 +13,10 @@ class LedgerDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A cell whose text is cut or drawn smaller shows the whole text as its tooltip.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+    static FittedText fittedCell(const QStyleOptionViewItem &option, const QModelIndex &index);
 };
 
 } // namespace vadev

@@ -6,8 +6,10 @@
 #include "ledger/LedgerModel.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStringList>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -92,6 +94,58 @@ QSize LedgerFooter::sizeHint() const
     return {100, fontMetrics().height() + 8};
 }
 
+QRect LedgerFooter::cellRect(int c) const
+{
+    return QRect(m_leftMargin + m_header.sectionViewportPosition(c), 1, m_header.sectionSize(c), height() - 1);
+}
+
+QRect LedgerFooter::textRect(int c) const
+{
+    QRect area = cellRect(c).adjusted(3, 0, -3, 0);
+    if (!ledgerColumns()[static_cast<size_t>(c)].summed && m_model) {
+        // The balance text is wider than its column: it runs on over the empty footer cells to its right,
+        // up to the next cell that shows something.
+        int right = width();
+        for (int next = c + 1; next < LedgerModel::columns; ++next) {
+            if (!m_header.isSectionHidden(next) && !m_model->footerDisplayText(next).isEmpty()) {
+                right = cellRect(next).left() - 3;
+                break;
+            }
+        }
+        area.setRight(right);
+    }
+    return area;
+}
+
+int LedgerFooter::columnAt(int x) const
+{
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        if (!m_header.isSectionHidden(c) && m_model && !m_model->footerDisplayText(c).isEmpty() &&
+            textRect(c).adjusted(-3, 0, 3, 0).contains(x, height() / 2))
+            return c;
+    return -1;
+}
+
+FittedText LedgerFooter::fittedText(int c) const
+{
+    // Sums and the balance are never cut: a figure too wide for its cell is drawn smaller.
+    return fitText(font(), m_model ? m_model->footerDisplayText(c) : QString(), textRect(c).width(), true);
+}
+
+bool LedgerFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int c = columnAt(help->pos().x());
+        if (c >= 0 && fittedText(c).needsTooltip())
+            QToolTip::showText(help->globalPos(), m_model->footerDisplayText(c), this, textRect(c));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void LedgerFooter::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -112,25 +166,15 @@ void LedgerFooter::paintEvent(QPaintEvent *)
         const QString text = m_model->footerDisplayText(c);
         if (m_header.isSectionHidden(c) || text.isEmpty())
             continue;
-        QRect textRect = cellRect(c).adjusted(3, 0, -3, 0);
+        const QRect area = textRect(c);
+        const FittedText fitted = fittedText(c);
         if (!ledgerColumns()[static_cast<size_t>(c)].summed) {
-            // The balance text is wider than its column: it runs on over the empty footer cells to its
-            // right, up to the next cell that shows something.
-            int right = width();
-            for (int next = c + 1; next < LedgerModel::columns; ++next) {
-                if (!m_header.isSectionHidden(next) && !m_model->footerDisplayText(next).isEmpty()) {
-                    right = cellRect(next).left() - 3;
-                    break;
-                }
-            }
-            textRect.setRight(right);
-            const int used = std::min(textRect.width(), painter.fontMetrics().horizontalAdvance(text) + 4);
-            painter.fillRect(QRect(textRect.left() - 1, 1, used, height() - 2), colour());
+            const int used = std::min(area.width(), QFontMetrics(fitted.font).horizontalAdvance(fitted.text) + 4);
+            painter.fillRect(QRect(area.left() - 1, 1, used, height() - 2), colour());
         }
         painter.setPen(LedgerHeader::textColour());
-        const Qt::Alignment alignment = ledgerColumns()[static_cast<size_t>(c)].alignment;
-        painter.drawText(textRect, int(alignment),
-                         painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+        painter.setFont(fitted.font);
+        painter.drawText(area, int(ledgerColumns()[static_cast<size_t>(c)].alignment), fitted.text);
     }
 }
 

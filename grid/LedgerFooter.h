@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/FittedText.h"
+
 #include <QWidget>
 
 class QHeaderView;
@@ -21,6 +23,9 @@ public:
     // Where the first column starts, counted from the footer's left edge (the indicator column's width).
     void setLeftMargin(int margin);
     QSize sizeHint() const override;
+    // How the footer cell of column c is drawn: whole, in a smaller font when it is too wide.
+    FittedText fittedText(int c) const;
+    QRect textRect(int c) const;
 
     // Each cell as a screen reader reads it: its column's title, what it shows, where it is.
     QString cellTitle(int column) const;
@@ -29,9 +34,12 @@ public:
     QRect cellRect(int column) const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect cellRect(int c) const;
+    int columnAt(int x) const;
     void modelFooterChanged();
 
     QHeaderView &m_header;

@@ -8,6 +8,7 @@
 #include "platform/BusyCursor.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -47,6 +48,8 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     setGridStyle(Qt::SolidLine);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    // Tab moves on to the filters and buttons under the grid; the arrow keys move between cells.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setCornerButtonEnabled(false);
@@ -77,6 +80,8 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     connect(m_titles, &QHeaderView::sectionClicked, this, &LedgerGrid::titleClick);
     connect(m_titles, &QHeaderView::sectionResized, this, &LedgerGrid::titleResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LedgerGrid::modelReset);
+    // New sums may need wider amount columns.
+    connect(&m_model, &LedgerModel::footerChanged, this, &LedgerGrid::stretchColumns);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (Dataset *d = m_model.dataset(); d && current.isValid())
@@ -246,6 +251,14 @@ void LedgerGrid::toggleColumn(int c)
     stretchColumns();
 }
 
+int LedgerGrid::amountWidth(int c) const
+{
+    // The footer's sum is the widest figure an amount column shows; 3 pixels of margin each side and the
+    // grid line.
+    const QString sum = m_model.footerDisplayText(c);
+    return sum.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(sum) + 7;
+}
+
 void LedgerGrid::stretchColumns()
 {
     const int available = viewport()->width();
@@ -258,15 +271,55 @@ void LedgerGrid::stretchColumns()
     if (total <= 0)
         return;
     m_scale = available / total;
+    std::array<int, LedgerModel::columns> widths{};
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        if (!isColumnHidden(c))
+            widths[static_cast<size_t>(c)] = static_cast<int>(std::floor(m_weights[static_cast<size_t>(c)] * m_scale));
+    // An amount column is never narrower than its sum: the text columns give up what that takes, down to a
+    // few characters each. What they cannot give is left to the smaller font of the cells.
+    const int textMinimum = fontMetrics().horizontalAdvance(QStringLiteral("收支类")) + 7;
+    int wanted = 0;
+    int spare = 0;
+    for (int c = 0; c < LedgerModel::columns; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int width = widths[static_cast<size_t>(c)];
+        if (column(c).summed)
+            wanted += std::max(0, amountWidth(c) - width);
+        else
+            spare += std::max(0, width - textMinimum);
+    }
+    const int moved = std::min(wanted, spare);
+    if (moved > 0) {
+        int given = 0;
+        int taken = 0;
+        for (int c = 0; c < LedgerModel::columns; ++c) {
+            if (isColumnHidden(c))
+                continue;
+            int &width = widths[static_cast<size_t>(c)];
+            if (column(c).summed) {
+                const int more = std::max(0, amountWidth(c) - width);
+                const int share = static_cast<int>(std::ceil(double(more) * moved / wanted));
+                const int add = std::min(share, moved - given);
+                width += add;
+                given += add;
+            } else {
+                const int room = std::max(0, width - textMinimum);
+                const int share = static_cast<int>(std::ceil(double(room) * moved / spare));
+                const int take = std::min(share, moved - taken);
+                width -= take;
+                taken += take;
+            }
+        }
+    }
     m_stretching = true;
     int used = 0;
     int lastVisible = -1;
     for (int c = 0; c < LedgerModel::columns; ++c) {
         if (isColumnHidden(c))
             continue;
-        const int width = static_cast<int>(std::floor(m_weights[static_cast<size_t>(c)] * m_scale));
-        m_titles->resizeSection(c, width);
-        used += width;
+        m_titles->resizeSection(c, widths[static_cast<size_t>(c)]);
+        used += widths[static_cast<size_t>(c)];
         lastVisible = c;
     }
     if (lastVisible >= 0)
@@ -356,8 +409,29 @@ void LedgerGrid::fitVerticalRange(int position)
 
 void LedgerGrid::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_menu->popup(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        openMenuFromKeyboard();
+    else
+        m_menu->popup(event->globalPos());
     event->accept();
+}
+
+void LedgerGrid::keyPressEvent(QKeyEvent *event)
+{
+    // The menu key and Shift+F10 open the pop-up menu at the current line.
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        openMenuFromKeyboard();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void LedgerGrid::openMenuFromKeyboard()
+{
+    const QRect cell = visualRect(currentIndex());
+    const QPoint at = cell.isValid() ? cell.bottomLeft() : viewport()->rect().center();
+    m_menu->popup(viewport()->mapToGlobal(at));
 }
 
 Dataset *LedgerGrid::dataset() const

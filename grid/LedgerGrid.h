@@ -71,10 +71,13 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildMenu();
+    void openMenuFromKeyboard();
     void stretchColumns();
+    int amountWidth(int c) const;
     void titleResized(int column, int oldSize, int newSize);
     void datasetCurrentChanged(int row);
     void modelReset();

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QShortcut>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -49,6 +50,9 @@ EntryController::EntryController(EntryPanel &panel, std::function<void()> refres
     connect(ui.addButton, &QAbstractButton::clicked, this, &EntryController::add);
     connect(ui.modifyButton, &QAbstractButton::clicked, this, &EntryController::modify);
     connect(&panel, &EntryPanel::closeClicked, this, &EntryController::closePanel);
+    // Escape closes the panel as its close button does, wherever the focus is while the panel shows.
+    auto *escape = new QShortcut(QKeySequence::Cancel, &panel, this, &EntryController::closePanel, Qt::WindowShortcut);
+    escape->setObjectName(QStringLiteral("closePanelKey"));
 
     connect(m_newLineAction, &QAction::triggered, this, &EntryController::newLine);
     connect(m_openLineAction, &QAction::triggered, this, &EntryController::openLine);

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace vadev {
 
 QString fieldText(const QVariant &value)
@@ -22,11 +24,22 @@ QString fieldText(const QVariant &value)
     }
 }
 
+double roundToMoney(double value)
+{
+    // Ten-thousandths are the finest unit the footer shows; beyond that a difference only carries the binary
+    // error of its operands (1458.51 - 1385.58 is 72.93000000000006). Amounts beyond 10^11 keep every digit
+    // a double holds anyway.
+    if (!std::isfinite(value) || std::abs(value) >= 1e11)
+        return value;
+    const double rounded = std::round(value * 10000.0) / 10000.0;
+    return rounded == 0.0 ? 0.0 : rounded; // never a negative zero
+}
+
 QString differenceText(const QString &minuend, const QString &subtrahend)
 {
     const double a = parseFloat(minuend);
     const double b = parseFloat(subtrahend);
-    return formatGeneral(a - b);
+    return formatGeneral(roundToMoney(a - b));
 }
 
 QString changedLineMessage(const QString &outcome, const QVariantMap &current)

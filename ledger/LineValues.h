@@ -23,8 +23,12 @@ struct LineTexts {
 // A stored value as the panel shows it: empty when missing, numbers in the general format.
 QString fieldText(const QVariant &value);
 
-// minuend - subtrahend written in the general format, so the stored difference carries the rounding of
-// its 15-digit text (0.3 - 0.1 is stored as 0.2). Throws the conversion error for a text that is no number.
+// A computed amount rounded to ten-thousandths, the footer's precision.
+double roundToMoney(double value);
+
+// minuend - subtrahend rounded to money and written in the general format, so the stored difference is the
+// amount a person would write (1458.51 - 1385.58 is stored as 72.93). Throws the conversion error for a text
+// that is no number.
 QString differenceText(const QString &minuend, const QString &subtrahend);
 
 // Tells that the line was changed by someone else since it was read, what was therefore not done (outcome), and

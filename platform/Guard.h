@@ -20,7 +20,9 @@ template <typename Action> bool guarded(QWidget *parent, Action &&action)
     } catch (const Error &e) {
         showError(parent, e.message());
     } catch (const std::exception &e) {
-        showError(parent, QString::fromLocal8Bit(e.what()));
+        showError(parent, QStringLiteral("操作没有完成，已做的步骤保留。请再试一次；如果问题依旧，请把下面括号中的信息"
+                                         "告诉技术支持。\n(") +
+                              QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
     }
     return false;
 }

@@ -56,7 +56,9 @@ double parseFloat(const QString &text)
     if (number.match(text).hasMatch())
         value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
-        throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw Error(QStringLiteral("“%1”不是有效的数字。金额只能填写数字，例如 1234.56（不用千位分隔符）。\n"
+                                   "('%1' is not a valid floating point value)")
+                        .arg(text));
     return value;
 }
 
@@ -68,7 +70,8 @@ QDate parseDate(const QString &text)
     if (match.hasMatch())
         date = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     if (!date.isValid())
-        throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw Error(QStringLiteral("“%1”不是有效的日期。请按“年-月-日”填写，例如 2010-09-16。\n('%1' is not a valid date)")
+                        .arg(text));
     return date;
 }
 

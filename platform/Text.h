@@ -12,9 +12,10 @@ QString dateText(const QDate &date);                 // yyyy-mm-dd
 QString timeText(const QTime &time);                 // hh:mm:ss
 QString dateTimeText(const QDateTime &dateTime);     // date, one blank, time
 
-// Conversions that fail with the program's conversion messages (vadev::Error).
-double parseFloat(const QString &text);              // "'%s' is not a valid floating point value"
-QDate parseDate(const QString &text);                // "'%s' is not a valid date"
+// Conversions that fail with the program's conversion messages (vadev::Error): what to type instead, then
+// "('%s' is not a valid floating point value)" or "('%s' is not a valid date)".
+double parseFloat(const QString &text);
+QDate parseDate(const QString &text);
 
 // Leading and trailing blanks and control characters removed.
 QString trimmed(const QString &text);

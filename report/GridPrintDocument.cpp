@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "ledger/GridSource.h"
+#include "report/PdfTextMap.h"
 #include "platform/Error.h"
 
 #include <QFontMetricsF>
@@ -369,6 +370,12 @@ void GridPrintDocument::print(QPrinter &printer, int first, int last)
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw Error(QStringLiteral("打印失败。"));
+    // Text searched or copied in the file must read as printed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+        !repairPdfTextMap(printer.outputFileName()))
+        throw Error(QStringLiteral("PDF 文件“%1”已打印，但无法修正其中文字的对应表：复制或搜索时个别汉字可能显示为部首。"
+                                   "请检查这个文件是否可写。")
+                        .arg(printer.outputFileName()));
 }
 
 } // namespace vadev

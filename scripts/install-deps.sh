@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the program, its tests and its benchmarks need; skips what is there.
-# The tests also read the exported .xls back with gnumeric's ssconvert and xlrd, and run the main window
-# under openbox, a real window manager; the program itself needs none of these.
+# Installs the Debian 12 packages that are missing: `program` for building and running the program only,
+# `all` (the default) also for its tests, fuzzing, benchmarks and the package check. The tests also read the
+# exported .xls back with gnumeric's ssconvert and xlrd, and run the main window under openbox, a real window
+# manager; the program itself needs none of these.
 set -euo pipefail
-packages=(
+program=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  libsqlcipher-dev sqlcipher libcurl4-openssl-dev libsodium-dev
+  libsqlcipher-dev libcurl4-openssl-dev libsodium-dev
   fonts-noto-cjk xvfb xauth
-  minisign curl poppler-utils libbenchmark-dev
+)
+tests=(
+  sqlcipher minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils
   gnumeric python3-xlrd openbox x11-utils
 )
+case "${1:-all}" in
+  program) packages=("${program[@]}") ;;
+  all) packages=("${program[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [program|all]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -172,6 +172,15 @@ void TestEntry::addStoresLine_data()
     QTest::newRow("0.3 - 0.1 through its text")
         << income << false << QStringList{"0.3", "0.1", keep, keep} << QList<double>{0.3, 0.1, 0.2, 0, 0, 0}
         << QStringList{"", "", "0", "0"};
+    // A difference is stored as money, to ten-thousandths, not with the binary error of its operands.
+    QTest::newRow("1458.51 - 1385.58 is 72.93")
+        << income << true << QStringList{"1458.51", "1385.58", keep, keep} << QList<double>{1458.51, 1385.58, 72.93, 0, 0, 0}
+        << QStringList{"", "", "0", "0"};
+    QTest::newRow("100 - 99.9999 is 0.0001") << expense << true << QStringList{keep, keep, "100", "99.9999"}
+                                             << QList<double>{0, 0, 0, 100, 99.9999, 0.0001}
+                                             << QStringList{"0", "0", "", ""};
+    QTest::newRow("overpaid: -0.7") << expense << true << QStringList{keep, keep, "1.1", "1.8"}
+                                    << QList<double>{0, 0, 0, 1.1, 1.8, -0.7} << QStringList{"0", "0", "", ""};
     QTest::newRow("expense 30, paid 20") << expense << true << QStringList{keep, keep, "30", "20"}
                                          << QList<double>{0, 0, 0, 30, 20, 10} << QStringList{"0", "0", "", ""};
     QTest::newRow("the largest amount") << income << true << QStringList{"99999999999.9999", "0.0001", keep, keep}
@@ -525,10 +534,15 @@ void TestEntry::validationOrder_data()
     QTest::newRow("add: summary of blanks") << false << QStringList{"summaryBox=  "} << "项目摘要必须输入！"
                                             << "summaryBox";
     // A text that is not a number stops before anything is asked.
+    // It says in Chinese what to type, then the conversion's own text for support.
     QTest::newRow("add: 1.2.3") << false << QStringList{"incomeTotalEdit=1.2.3"}
-                                << "'1.2.3' is not a valid floating point value" << QString();
+                                << "“1.2.3”不是有效的数字。金额只能填写数字，例如 1234.56（不用千位分隔符）。\n"
+                                   "('1.2.3' is not a valid floating point value)"
+                                << QString();
     QTest::newRow("modify: lone point") << true << QStringList{"paidEdit=."}
-                                        << "'.' is not a valid floating point value" << QString();
+                                        << "“.”不是有效的数字。金额只能填写数字，例如 1234.56（不用千位分隔符）。\n"
+                                           "('.' is not a valid floating point value)"
+                                        << QString();
     // Pasted or typed, an amount out of range stops before anything is written, with the same rule.
     const auto outOfRange = [](const char *text) {
         return QStringLiteral("金额“%1”超出范围：只能输入 0 到 99999999999.9999 之间的数，最多 4 位小数。")
@@ -577,7 +591,7 @@ void TestEntry::validationOrder()
         expected.prepend(QStringLiteral("你确实要修改选中资料吗？"));
     QCOMPARE(r.f.dialogs->texts(), expected);
     if (!focus.isEmpty()) {
-        QCOMPARE(r.f.dialogs->shown.last().request.caption, QStringLiteral("Warning"));
+        QCOMPARE(r.f.dialogs->shown.last().request.caption, QStringLiteral("警告"));
         QVERIFY(focusIn(&r.panel, r.panel.findChild<QWidget *>(focus)));
     }
     QCOMPARE(r.lines(), 1);

@@ -6,6 +6,9 @@
 #include "app/OpenOrRaise.h"
 #include "app/Startup.h"
 #include "app/TMainForm.h"
+#include "app/WorkingLedger.h"
+#include "data/Connection.h"
+#include "data/Schema.h"
 #include "ledger/EntryPanel.h"
 #include "platform/QtSettings.h"
 
@@ -13,6 +16,8 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -33,7 +38,11 @@ public:
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void startupEndsWhenDatabaseCannotOpen();
+    void firstRun_data();
+    void firstRun();
+    void startupMessages_data();
+    void startupMessages();
+    void userDataFolder();
     void frameAndFirstShow();
     void gridHeightFollowsWindow();
     void signOutTimeOnlyAfterSignIn();
@@ -41,15 +50,116 @@ private Q_SLOTS:
     void settingsKey();
 };
 
-void TestMainWindow::startupEndsWhenDatabaseCannotOpen()
+void TestMainWindow::firstRun_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes makes an empty ledger") << true;
+    QTest::newRow("no ends the program") << false;
+}
+
+void TestMainWindow::firstRun()
+{
+    QFETCH(bool, yes);
     Fixture f(false);
-    QCOMPARE(runProgram(*qApp), 1);
+    const QString folder = QDir::currentPath();
+    f.dialogs->answerNext(yes ? Yes : No);
+    if (yes) {
+        QString message;
+        const std::unique_ptr<Tdmfm> dm = openWorkingLedger(nullptr, &message);
+        QVERIFY2(dm, qPrintable(message));
+        // The administrator can sign in to it, and nobody else can read the file.
+        QCOMPARE(QFile::permissions(f.path(QStringLiteral("data.mdb"))) & 0x0077, QFileDevice::Permissions());
+        Statement admin(dm->ADOConnection1(), QStringLiteral("select username from userdb"));
+        QVERIFY(admin.step());
+        QCOMPARE(admin.value(0).toString(), QStringLiteral("超级管理员"));
+        QVERIFY(!admin.step());
+    } else {
+        // The whole program: no window shows, status 1, and the reason goes to standard error.
+        QCOMPARE(runProgram(*qApp), 1);
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("data.mdb"))));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible());
+        QString message;
+        f.dialogs->answerNext(No);
+        QVERIFY(!openWorkingLedger(nullptr, &message));
+        QCOMPARE(message, QStringLiteral("文件夹“%1”中没有账本文件 data.mdb。").arg(folder));
+    }
+    // One question, in Chinese, naming the folder, yes by default.
+    const MessageRequest &question = f.dialogs->shown.first().request;
+    QCOMPARE(question.buttons, Yes | No);
+    QCOMPARE(question.defaultButton, Yes);
+    QVERIFY(question.text.startsWith(noLedgerSentence(folder)));
+    QVERIFY(question.text.contains(QStringLiteral("新建一个空账本")));
+}
+
+void TestMainWindow::startupMessages_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "wrong key", "not a ledger" or the bytes of the file
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("engine");
+    const QString damaged = QStringLiteral("数据库密钥不对，或文件已损坏");
+    const QString notLedger = QStringLiteral("不是本软件的账本");
+    QTest::newRow("wrong key") << QByteArray("wrong key") << damaged << "file is encrypted or is not a database";
+    QTest::newRow("text file") << QByteArray(4096, 'x') << damaged << "file is encrypted or is not a database";
+    QTest::newRow("empty file") << QByteArray() << notLedger << "no such table: data";
+    QTest::newRow("another database") << QByteArray("not a ledger") << notLedger << "no such table: data";
+}
+
+void TestMainWindow::startupMessages()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, sentence);
+    QFETCH(QString, engine);
+    Fixture f(false);
+    const QString path = f.path(QStringLiteral("data.mdb"));
+    if (content == "wrong key") {
+        createDatabase(path, "another key");
+    } else if (content == "not a ledger") {
+        Connection other;
+        other.create(path, databaseKey());
+        other.exec(QStringLiteral("create table accounts (name text)"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QString message;
+    QVERIFY(!openWorkingLedger(nullptr, &message));
+    // What happened and what to do in Chinese, then the engine's words for support; the file untouched.
     QCOMPARE(f.dialogs->shown.size(), 1);
-    QVERIFY(f.dialogs->lastText().contains(QStringLiteral("data.mdb")));
-    QVERIFY(!QFile::exists(f.path(QStringLiteral("data.mdb"))));
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY(!w->isVisible());
+    QCOMPARE(f.dialogs->shown.first().request.icon, MsgIcon::Critical);
+    QCOMPARE(f.dialogs->lastText(), message);
+    QVERIFY2(message.contains(sentence) && message.contains(path), qPrintable(message));
+    QVERIFY2(message.indexOf(sentence) < message.indexOf(QStringLiteral("(") + engine + QStringLiteral(")")),
+             qPrintable(message));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void TestMainWindow::userDataFolder()
+{
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/share")));
+    QString error;
+    const QString folder = vadev::userDataFolder(&error);
+    QCOMPARE(folder, home.path() + QStringLiteral("/share/vadev"));
+    const QFileDevice::Permissions permissions = QFile::permissions(folder);
+    QVERIFY(permissions & QFileDevice::ExeOwner);
+    QCOMPARE(permissions & 0x0077, QFileDevice::Permissions()); // private to the user
+    // A file where the folder should be is reported, not replaced.
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(vadev::userDataFolder(&error).isEmpty());
+    QVERIFY(error.contains(folder));
+    qputenv("XDG_DATA_HOME", saved);
 }
 
 void TestMainWindow::frameAndFirstShow()

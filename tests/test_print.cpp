@@ -5,6 +5,7 @@
 
 #include "app/TMainForm.h"
 #include "report/GridPrintDocument.h"
+#include "report/PdfTextMap.h"
 #include "grid/LedgerGrid.h"
 #include "report/PrintExportActions.h"
 #include "report/TPrintGrid.h"
@@ -47,14 +48,14 @@ void addLines(Fixture &f, int count, const QString &lastSummary = QString())
     f.dm().ADOQuery15().open();
 }
 
-// The pages of a PDF as text, normalised so that radicals read as the characters they stand for.
+// The pages of a PDF as text, exactly as a reader copies it out: no normalisation.
 QStringList pdfPages(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!process.waitForFinished(30000))
         return {};
-    QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
     QStringList pages = text.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -79,7 +80,7 @@ QList<Word> pdfWords(const QString &path)
     QList<Word> words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(5).normalized(QString::NormalizationForm_KC),
+        words.push_back({m.captured(5),
                          QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
@@ -107,6 +108,9 @@ class TestPrint : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void printedPagesReadBack();
+    void printedTextReadsAsWritten();
+    void textMapRadicals_data();
+    void textMapRadicals();
     void pageGeometry();
     void emptyLedgerPrintsTitlesAndFooter();
     void layoutOnDemand();
@@ -119,7 +123,7 @@ void TestPrint::printedPagesReadBack()
     Fixture f;
     addLines(f, 150, QStringLiteral("第一行\n第二行\n第三行"));
     DatasetGridSource grid(f.dm().ADOQuery15());
-    grid.setFooterText(QStringLiteral("收支合计余额：120.5(90)").normalized(QString::NormalizationForm_KC));
+    grid.setFooterText(QStringLiteral("收支合计余额：120.5(90)"));
     TPrintGrid component;
     component.setGrid(&grid);
     component.setSubstitutions({{QStringLiteral("%[Today]"), QStringLiteral("2010-09-16")}});
@@ -141,13 +145,65 @@ void TestPrint::printedPagesReadBack()
     // Rows in their order, the multi-line summary whole, the footer with sums and the balance text, then the date.
     QVERIFY(all.indexOf(QStringLiteral("摘要149 ")) < all.indexOf(QStringLiteral("第一行")));
     QVERIFY(all.contains(QStringLiteral("第二行")) && all.contains(QStringLiteral("第三行")));
-    QVERIFY(all.indexOf(QStringLiteral("第三行")) < all.indexOf(QStringLiteral("收支合计余额：120.5(90)").normalized(QString::NormalizationForm_KC)));
-    QVERIFY(all.indexOf(QStringLiteral("收支合计余额：120.5(90)").normalized(QString::NormalizationForm_KC)) < all.indexOf(QStringLiteral("2010-09-16")));
+    QVERIFY(all.indexOf(QStringLiteral("第三行")) < all.indexOf(QStringLiteral("收支合计余额：120.5(90)")));
+    QVERIFY(all.indexOf(QStringLiteral("收支合计余额：120.5(90)")) < all.indexOf(QStringLiteral("2010-09-16")));
     QVERIFY(all.contains(QStringLiteral("17450"))); // the income sum of the 100 income lines
     QVERIFY(collapsed(pages.last()).contains(QStringLiteral("2010-09-16")));
 
     // The stored text keeps its placeholder for the next print.
     QCOMPARE(component.settings().afterGrid.last().text, QStringLiteral("%[Today]"));
+}
+
+void TestPrint::printedTextReadsAsWritten()
+{
+    Fixture f;
+    addLines(f, 60); // 40 income and 20 expense lines
+    // Words whose ideographs are also Kangxi radicals (入, 支, 出 ...), as the shop types them.
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("入库 大米 一斤"), QStringLiteral("山水"), {1, 1});
+    f.dm().ADOQuery15().open();
+    DatasetGridSource grid(f.dm().ADOQuery15());
+    TPrintGrid component;
+    component.setGrid(&grid);
+    const QString text = pdfPages(printToPdf(component, f.path(QStringLiteral("words.pdf")))).join(QLatin1Char('\n'));
+    QCOMPARE(text.count(QStringLiteral("收入")), 41); // each income line's category (the title is "收  入")
+    QCOMPARE(text.count(QStringLiteral("支出")), 20);
+    QVERIFY(text.contains(QStringLiteral("入库 大米 一斤")));
+    QVERIFY(text.contains(QStringLiteral("山水")));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF,
+                 qPrintable(QStringLiteral("radical U+%1 in the text").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+}
+
+void TestPrint::textMapRadicals_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("one glyph") << QByteArray("<0005> <0005> <2F0A>") << QByteArray("<0005> <0005> <5165>");
+    QTest::newRow("listed glyphs") << QByteArray("<0003> <0005> [<6536> <2F0A> <2F40> ]")
+                                   << QByteArray("<0003> <0005> [<6536> <5165> <652F> ]");
+    QTest::newRow("lower-case digits") << QByteArray("<0005> <0005> <2f0a>") << QByteArray("<0005> <0005> <5165>");
+    QTest::newRow("ideographs stay") << QByteArray("<0001> <0002> [<6536> <5165> ]")
+                                     << QByteArray("<0001> <0002> [<6536> <5165> ]");
+    // A run maps glyphs to consecutive codes: changing its first code would shift all the others.
+    QTest::newRow("run left alone") << QByteArray("<0010> <001A> <2F00>") << QByteArray("<0010> <001A> <2F00>");
+    QTest::newRow("radical without ideograph") << QByteArray("<0007> <0007> <2E80>") << QByteArray("<0007> <0007> <2E80>");
+}
+
+void TestPrint::textMapRadicals()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    const auto map = [](const QByteArray &entry) {
+        return QByteArray("5 0 obj\n<< /Length 99 >>\nstream\n/CIDInit /ProcSet findresource begin\n"
+                          "/CMapName /Adobe-Identity-UCS def\n2 beginbfrange\n<0000> <0000> <0000>\n") +
+               entry + "\nendbfrange\nendcmap\nendstream\nendobj\n";
+    };
+    // Outside a text map the same bytes are content (a compressed stream may hold anything) and stay.
+    const QByteArray content = "6 0 obj\n<< /Length 20 >>\nstream\n<0005> <0005> <2F0A>\nendstream\n";
+    const QByteArray pdf = content + map(line) + content;
+    const QByteArray repaired = withIdeographsForRadicals(pdf);
+    QCOMPARE(repaired, content + map(expected) + content);
+    QCOMPARE(repaired.size(), pdf.size()); // no object moves
 }
 
 void TestPrint::pageGeometry()

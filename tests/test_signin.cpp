@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -239,7 +240,7 @@ void TestSignIn::check()
         QVERIFY(passwordBox(login)->text().isEmpty());
         QCOMPARE(f.dialogs->shown.first().request.caption, applicationTitle());
     } else {
-        QCOMPARE(f.dialogs->shown.first().request.caption, QStringLiteral("Warning"));
+        QCOMPARE(f.dialogs->shown.first().request.caption, QStringLiteral("警告"));
     }
     QCOMPARE(rzRows(f), 0);
     QCOMPARE(main.signInId(), 0);
@@ -510,7 +511,9 @@ void TestSignIn::desktopEntry()
     QVERIFY(lines.contains(QStringLiteral("Type=Application")));
     QVERIFY(lines.contains(QStringLiteral("Name=Zenlo财务软件")));
     QVERIFY(lines.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QLatin1Char('"')));
-    QVERIFY(lines.contains(QStringLiteral("Path=") + QCoreApplication::applicationDirPath() + QLatin1Char('/')));
+    // It starts the program on the ledger it opened, not in the program's own folder.
+    QVERIFY(lines.contains(QStringLiteral("Path=") + QDir::currentPath() + QLatin1Char('/')));
+    QCOMPARE(QDir::currentPath(), QDir(f.folder.path()).canonicalPath());
     const QString iconLine = lines.filter(QStringLiteral("Icon=")).value(0);
     QVERIFY(QFile::exists(iconLine.mid(5)));
     QVERIFY(QFile::permissions(path) & QFileDevice::ExeOwner);

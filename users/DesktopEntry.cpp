@@ -1,12 +1,14 @@
 #include "users/DesktopEntry.h"
 
 #include "platform/BuildConfigAccess.h"
+#include "data/Tdmfm.h"
 #include "resources/ProgramIcon.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -116,7 +118,10 @@ bool writeDesktopEntry()
         return false;
     DesktopEntry entry;
     entry.program = QCoreApplication::applicationFilePath();
-    entry.workingDirectory = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    // The entry starts the program where the ledger it opened lives, which need not be the program's folder.
+    const Tdmfm *dm = Tdmfm::instance();
+    entry.workingDirectory =
+        (dm ? QFileInfo(dm->databasePath()).absolutePath() : QDir::currentPath()) + QLatin1Char('/');
     entry.icon = writeIconFile();
     const QString path = QDir(folder).filePath(desktopEntryFileName());
     QSaveFile file(path);

@@ -4,11 +4,11 @@
 
 namespace vadev {
 
-// The desktop entry that starts the program from its own folder with its icon: a freedesktop
+// The desktop entry that starts the program on the ledger it has open, with its icon: a freedesktop
 // "Zenlo财务软件.desktop" file in the user's desktop folder.
 struct DesktopEntry {
     QString program;          // full path of the executable
-    QString workingDirectory; // its folder, with the trailing separator
+    QString workingDirectory; // the folder of the ledger, with the trailing separator
     QString icon;             // full path of a picture file
 };
 

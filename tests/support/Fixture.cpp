@@ -39,6 +39,10 @@ Fixture::Fixture(bool withDatabase, bool openDataModule)
     previousUpdateUrl = qgetenv("VADEV_UPDATE_URL");
     if (previousUpdateUrl.isEmpty())
         qputenv("VADEV_UPDATE_URL", "file://" + QFile::encodeName(path(QStringLiteral("no-update.inf"))));
+    for (const auto &[name, folder] : {std::pair{"XDG_DESKTOP_DIR", "Desktop"}, std::pair{"XDG_DATA_HOME", "share"}}) {
+        previousEnvironment.append({name, qgetenv(name)});
+        qputenv(name, QFile::encodeName(path(QString::fromLatin1(folder))));
+    }
     if (withDatabase) {
         copyFreshDatabase(path(QStringLiteral("data.mdb")));
         if (openDataModule)
@@ -52,6 +56,12 @@ Fixture::~Fixture()
     QDir::setCurrent(previousDirectory);
     if (previousUpdateUrl.isEmpty())
         qunsetenv("VADEV_UPDATE_URL");
+    for (const auto &[name, value] : previousEnvironment) {
+        if (value.isEmpty())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
     services() = saved;
 }
 

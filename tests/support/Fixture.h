@@ -31,6 +31,8 @@ public:
     QTemporaryDir folder;
     QString previousDirectory;
     QByteArray previousUpdateUrl;
+    // The desktop shortcut and its icon land in the test's folder, never in the real user's desktop.
+    QList<std::pair<QByteArray, QByteArray>> previousEnvironment;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();
