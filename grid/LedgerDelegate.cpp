@@ -21,10 +21,11 @@ FittedText LedgerDelegate::fittedCell(const QStyleOptionViewItem &option, const 
 {
     const auto *model = qobject_cast<const LedgerModel *>(index.model());
     const QString text = model ? model->cellText(index.row(), index.column()) : index.data().toString();
-    // Amounts are never cut; summaries and unit names end in "…" and show whole in their tooltip.
-    const bool amount = index.column() >= 0 && index.column() < int(ledgerColumns().size()) &&
-                        ledgerColumns()[static_cast<size_t>(index.column())].summed;
-    return fitText(option.font, text, textArea(option).width(), amount);
+    // Amounts, dates and categories are never cut; summaries and unit names end in "…" and show whole in
+    // their tooltip.
+    const bool whole = index.column() >= 0 && index.column() < int(ledgerColumns().size()) &&
+                       !(ledgerColumns()[static_cast<size_t>(index.column())].alignment & Qt::AlignLeft);
+    return fitText(option.font, text, textArea(option).width(), whole);
 }
 
 bool LedgerDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -23,6 +23,12 @@ const LedgerColumn &column(int c)
     return ledgerColumns()[static_cast<size_t>(c)];
 }
 
+bool mayBeCut(int c)
+{
+    // Summaries and unit names may end in "…"; categories, dates and amounts are always shown whole.
+    return column(c).alignment & Qt::AlignLeft;
+}
+
 const char *const hideCaptions[] = {"隐藏单位名称", "隐藏已收金额", "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"};
 const char *const hideNames[] = {"hideUnitItem", "hideReceivedItem", "hideReceivableItem", "hidePaidItem",
                                  "hidePayableItem"};
@@ -251,12 +257,16 @@ void LedgerGrid::toggleColumn(int c)
     stretchColumns();
 }
 
-int LedgerGrid::amountWidth(int c) const
+int LedgerGrid::wholeWidth(int c) const
 {
-    // The footer's sum is the widest figure an amount column shows; 3 pixels of margin each side and the
-    // grid line.
-    const QString sum = m_model.footerDisplayText(c);
-    return sum.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(sum) + 7;
+    // The footer's sum is the widest figure an amount column shows; a date is as wide as any other. 3
+    // pixels of margin each side and the grid line.
+    QString widest;
+    if (column(c).summed)
+        widest = m_model.footerDisplayText(c);
+    else if (!mayBeCut(c))
+        widest = c == 1 ? QStringLiteral("0000-00-00") : QString::fromUtf8(column(c).caption).section(QLatin1Char('|'), 1);
+    return widest.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(widest) + 7;
 }
 
 void LedgerGrid::stretchColumns()
@@ -275,8 +285,9 @@ void LedgerGrid::stretchColumns()
     for (int c = 0; c < LedgerModel::columns; ++c)
         if (!isColumnHidden(c))
             widths[static_cast<size_t>(c)] = static_cast<int>(std::floor(m_weights[static_cast<size_t>(c)] * m_scale));
-    // An amount column is never narrower than its sum: the text columns give up what that takes, down to a
-    // few characters each. What they cannot give is left to the smaller font of the cells.
+    // An amount column is never narrower than its sum, nor a date column than a date: the summary and unit
+    // columns give up what that takes, down to a few characters each. What they cannot give is left to the
+    // smaller font of the cells.
     const int textMinimum = fontMetrics().horizontalAdvance(QStringLiteral("收支类")) + 7;
     int wanted = 0;
     int spare = 0;
@@ -284,8 +295,8 @@ void LedgerGrid::stretchColumns()
         if (isColumnHidden(c))
             continue;
         const int width = widths[static_cast<size_t>(c)];
-        if (column(c).summed)
-            wanted += std::max(0, amountWidth(c) - width);
+        if (!mayBeCut(c))
+            wanted += std::max(0, wholeWidth(c) - width);
         else
             spare += std::max(0, width - textMinimum);
     }
@@ -297,8 +308,8 @@ void LedgerGrid::stretchColumns()
             if (isColumnHidden(c))
                 continue;
             int &width = widths[static_cast<size_t>(c)];
-            if (column(c).summed) {
-                const int more = std::max(0, amountWidth(c) - width);
+            if (!mayBeCut(c)) {
+                const int more = std::max(0, wholeWidth(c) - width);
                 const int share = static_cast<int>(std::ceil(double(more) * moved / wanted));
                 const int add = std::min(share, moved - given);
                 width += add;

@@ -77,7 +77,7 @@ private:
     void buildMenu();
     void openMenuFromKeyboard();
     void stretchColumns();
-    int amountWidth(int c) const;
+    int wholeWidth(int c) const;
     void titleResized(int column, int oldSize, int newSize);
     void datasetCurrentChanged(int row);
     void modelReset();

@@ -121,6 +121,8 @@ void TestGridText::sumsOfAHundredThousandLinesShowWhole()
         }
     };
     checkFooter("at start");
+    // Dates are never cut either.
+    QVERIFY(grid.columnWidth(1) - 6 >= QFontMetrics(grid.font()).horizontalAdvance(grid.cellText(0, 1)));
     // The summary column gave up the room, and still shows something of each summary.
     QVERIFY(grid.columnWidth(summaryColumn) >= QFontMetrics(grid.font()).horizontalAdvance(QStringLiteral("收支类")));
     QCOMPARE(grid.horizontalHeader()->length(), grid.viewport()->width());
@@ -135,7 +137,8 @@ void TestGridText::cutTextsHaveTooltips()
 {
     Fixture f;
     const QString summary = QStringLiteral("购买办公用品及打印纸张一批，另付运费和装卸费，发票随后补开");
-    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), summary, QStringLiteral("甲"), {1234567890.12, 1});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), summary, QStringLiteral("甲"),
+              QList<double>(6, 1234567890.12));
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-02"), QStringLiteral("短"), QStringLiteral("乙"), {1, 1});
     Window w(f);
     w.form.refresh();
@@ -146,7 +149,7 @@ void TestGridText::cutTextsHaveTooltips()
     QVERIFY(tooltipAt(grid.viewport(), cellCentre(1, summaryColumn)) != QStringLiteral("短"));
 
     // A grid too narrow for its sums draws them smaller, and the footer tells each one whole.
-    grid.resize(420, grid.height());
+    grid.resize(600, grid.height());
     QTRY_VERIFY(grid.footer().fittedText(4).shrunk);
     const QString sum = grid.footerDisplayText(4);
     QCOMPARE(grid.footer().fittedText(4).text, sum);
