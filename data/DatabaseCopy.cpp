@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/DbMessages.h"
 #include "platform/PrivateFiles.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -15,7 +16,9 @@ void copyDatabase(Connection &from, Connection &to)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(to.handle())), sqlite3_errcode(to.handle()));
+        throw DbError(explainDbError(sqlite3_errcode(to.handle()), QString::fromUtf8(sqlite3_errmsg(to.handle())),
+                                     to.path()),
+                      sqlite3_errcode(to.handle()));
     // The busy handlers already waited on each lock; a step that still finds one taken is tried again
     // until the same time has passed once more.
     QElapsedTimer waited;
@@ -31,7 +34,7 @@ void copyDatabase(Connection &from, Connection &to)
     // Finishing an unfinished backup rolls the target's transaction back.
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw DbError(engineErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))), rc);
+        throw DbError(explainDbError(rc, engineErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))), to.path()), rc);
 }
 
 void writeDatabaseCopy(Connection &from, const QString &target, const QByteArray &key)
