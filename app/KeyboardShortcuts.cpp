@@ -46,9 +46,8 @@ void showKey(QWidget *widget, const QKeySequence &key)
 }
 } // namespace
 
-void installShortcuts(TMainForm &form)
+void installShortcuts(TMainForm &form, Ui::TMainForm &ui)
 {
-    Ui::TMainForm &ui = form.ui();
     const QList<QAction *> entryItems = form.entryController().menuActions(); // new, modify, delete
 
     const QKeySequence newLine(QKeySequence::New);

@@ -78,7 +78,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->unitFilterEdit->setAccessibleName(m_ui->unitFilterLabel->text());
     m_ui->fromDateEdit->setAccessibleName(QStringLiteral("起始日期"));
     m_ui->toDateEdit->setAccessibleName(QStringLiteral("截止日期"));
-    installShortcuts(*this);
+    installShortcuts(*this, *m_ui);
     // The border is fixed, but the window can be maximised: a window manager offers maximising only to a
     // window whose size may grow, so the size may, and any other size the window is given while it is
     // not maximised is put back (keepNormalSize).

@@ -1,9 +1,9 @@
 // Figures on screen are never cut: amount columns widen for their sums, a figure that still does not fit is
 // drawn smaller, and whatever is cut or drawn smaller shows whole in its tooltip.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "app/ui_TMainForm.h"
 #include "data/Schema.h"
 #include "grid/FittedText.h"
 #include "ledger/LedgerColumns.h"
@@ -45,7 +45,7 @@ struct Window {
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         (void)f;
     }
-    LedgerGrid &grid() { return *form.ui().DBGrid1; }
+    LedgerGrid &grid() { return *vadev::test::MainWindowControls(form).DBGrid1; }
     TMainForm form;
 };
 } // namespace

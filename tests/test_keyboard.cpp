@@ -1,9 +1,9 @@
 // The main window by keyboard alone: Tab out of the grid, the command keys, Escape on the entry panel and
 // the grid's menu from the keyboard.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "app/ui_TMainForm.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "grid/LedgerGrid.h"
@@ -34,11 +34,12 @@ struct Window {
         form.refresh();
         grid().setFocus();
     }
-    Ui::TMainForm &ui() { return form.ui(); }
-    LedgerGrid &grid() { return *form.ui().DBGrid1; }
+    vadev::test::MainWindowControls &ui() { return controls; }
+    LedgerGrid &grid() { return *controls.DBGrid1; }
     int shownLines() { return grid().model()->rowCount(); }
     Fixture &fixture;
     TMainForm form;
+    vadev::test::MainWindowControls controls{form};
 };
 } // namespace
 
@@ -175,18 +176,19 @@ void TestKeyboard::keysAreShown()
 {
     Fixture f;
     TMainForm form;
+    const vadev::test::MainWindowControls controls(form);
     const QList<QAction *> entry = form.entryController().menuActions();
     const struct {
         QAction *item;
         QWidget *control;
         QKeySequence key;
     } cases[] = {
-        {entry.value(0), form.ui().newLineButton, QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {entry.value(2), form.ui().deleteLineButton, QKeySequence(Qt::Key_Delete)},
-        {form.printExport().N5(), form.ui().ToolButton22, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {entry.value(0), controls.newLineButton, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {entry.value(2), controls.deleteLineButton, QKeySequence(Qt::Key_Delete)},
+        {form.printExport().N5(), controls.ToolButton22, QKeySequence(Qt::CTRL | Qt::Key_P)},
         {form.printExport().Excel1(), nullptr, QKeySequence(Qt::CTRL | Qt::Key_E)},
-        {nullptr, form.ui().refreshButton, QKeySequence(Qt::Key_F5)},
-        {nullptr, form.ui().summaryFilterEdit, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {nullptr, controls.refreshButton, QKeySequence(Qt::Key_F5)},
+        {nullptr, controls.summaryFilterEdit, QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     for (const auto &c : cases) {
         if (c.item)

@@ -29,6 +29,8 @@ struct MainWindowControls {
     QFrame *bottomPanel = find<QFrame>("bottomPanel");
     QToolButton *newLineButton = find<QToolButton>("newLineButton");
     QToolButton *deleteLineButton = find<QToolButton>("deleteLineButton");
+    QToolButton *ToolButton22 = find<QToolButton>("ToolButton22");
+    QToolButton *settingsButton = find<QToolButton>("settingsButton");
     QPushButton *refreshButton = find<QPushButton>("refreshButton");
     QPushButton *queryButton = find<QPushButton>("queryButton");
     QPushButton *balanceButton = find<QPushButton>("balanceButton");
