@@ -94,11 +94,6 @@ QSize LedgerFooter::sizeHint() const
     return {100, fontMetrics().height() + 8};
 }
 
-QRect LedgerFooter::cellRect(int c) const
-{
-    return QRect(m_leftMargin + m_header.sectionViewportPosition(c), 1, m_header.sectionSize(c), height() - 1);
-}
-
 QRect LedgerFooter::textRect(int c) const
 {
     QRect area = cellRect(c).adjusted(3, 0, -3, 0);

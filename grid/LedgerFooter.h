@@ -17,7 +17,6 @@ public:
     static const QColor &colour();
     static constexpr int cellCount = 10; // one per ledger column
 
-
     LedgerFooter(QHeaderView &header, QWidget *parent = nullptr);
     void setModel(LedgerModel *model);
     // Where the first column starts, counted from the footer's left edge (the indicator column's width).
@@ -38,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QRect cellRect(int c) const;
     int columnAt(int x) const;
     void modelFooterChanged();
 
