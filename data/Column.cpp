@@ -50,15 +50,20 @@ void Column::clear()
 {
     m_kind = Kind::Empty;
     m_size = 0;
+    dropTypedValues();
+    m_texts.shrink_to_fit();
+    m_variants.clear();
+    endFetch();
+}
+
+void Column::dropTypedValues()
+{
     m_leadingNulls = 0;
     m_integers.clear();
     m_floats.clear();
     m_days.clear();
     m_textIds.clear();
     m_texts.clear();
-    m_texts.shrink_to_fit();
-    m_variants.clear();
-    endFetch();
 }
 
 void Column::endFetch()
@@ -249,12 +254,7 @@ void Column::becomeVariant()
         return;
     for (size_t row = 0; row < m_size; ++row)
         m_variants.push_back(m_kind == Kind::Empty ? QVariant() : value(row));
-    m_leadingNulls = 0;
-    m_integers.clear();
-    m_floats.clear();
-    m_days.clear();
-    m_textIds.clear();
-    m_texts.clear();
+    dropTypedValues();
     m_kind = Kind::Variant;
     endFetch();
 }

@@ -93,6 +93,7 @@ private:
             store.push_back(missing);
     }
     void becomeVariant();
+    void dropTypedValues();
     void becomeText();
     quint32 intern(std::string_view utf8);
     quint32 internQString(const QString &text);
