@@ -8,36 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vadev {
-
-namespace {
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-[[noreturn]] void failWith(int error, const QString &path)
-{
-    throw Error(QStringLiteral("“%1”：%2").arg(path, systemErrorText(error)));
-}
-
-void syncDescriptor(int fd, const QString &path)
-{
-    // Some file systems cannot sync a folder; that is no reason to fail a copy that is otherwise whole.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        ::close(fd);
-        failWith(error, path);
-    }
-    ::close(fd);
-}
-} // namespace
 
 QString systemErrorText(int error)
 {
@@ -53,48 +25,10 @@ QString createPrivateFileBeside(const QString &target)
         for (int i = 0; i < 8; ++i)
             suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
         const QString path = info.absolutePath() + QLatin1Char('/') + info.fileName() + QLatin1Char('.') + suffix;
-        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        if (createPrivateFile(path))
             return path;
-        }
-        if (errno != EEXIST)
-            failWith(errno, path);
     }
-    failWith(EEXIST, target);
-}
-
-void syncFile(const QString &path)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        failWith(errno, path);
-    syncDescriptor(fd, path);
-}
-
-void syncFolderOf(const QString &path)
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        failWith(errno, folder);
-    syncDescriptor(fd, folder);
-}
-
-void renameDurably(const QString &from, const QString &to)
-{
-    if (::rename(native(from).constData(), native(to).constData()) != 0)
-        failWith(errno, to);
-    syncFolderOf(to);
-}
-
-void renameNoReplace(const QString &from, const QString &to)
-{
-    // A hard link is made only where no name is: what another process put at to in the meantime stays.
-    if (::link(native(from).constData(), native(to).constData()) != 0)
-        failWith(errno, to);
-    ::unlink(native(from).constData());
-    syncFolderOf(to);
+    throw Error(QStringLiteral("“%1”：%2").arg(target, systemErrorText(EEXIST)));
 }
 
 void writeReplacing(const QString &target, const std::function<void(const QString &temporaryFile)> &write)
@@ -108,32 +42,6 @@ void writeReplacing(const QString &target, const std::function<void(const QStrin
         QFile::remove(temporary);
         throw;
     }
-}
-
-QFileDevice::Permissions newFilePermissions()
-{
-    // umask can only be read by setting it; the lock keeps two readers from leaving 0 behind.
-    static std::mutex lock;
-    mode_t mask = 0;
-    {
-        const std::lock_guard<std::mutex> hold(lock);
-        mask = ::umask(077);
-        ::umask(mask);
-    }
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions permissions;
-    const std::pair<mode_t, QFileDevice::Permission> bits[] = {
-        {S_IRUSR, QFileDevice::ReadOwner},  {S_IWUSR, QFileDevice::WriteOwner}, {S_IRGRP, QFileDevice::ReadGroup},
-        {S_IWGRP, QFileDevice::WriteGroup}, {S_IROTH, QFileDevice::ReadOther},  {S_IWOTH, QFileDevice::WriteOther}};
-    for (const auto &[bit, permission] : bits)
-        if (mode & bit)
-            permissions |= permission;
-    // Qt reports the owner's bits for the user as well.
-    if (mode & S_IRUSR)
-        permissions |= QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        permissions |= QFileDevice::WriteUser;
-    return permissions;
 }
 
 } // namespace vadev

@@ -9,16 +9,22 @@ namespace vadev {
 
 // Files that hold the ledger (the ledger itself, backups, restore copies) are readable by their owner only,
 // and every rename that puts one in place is made durable: the file's data first, then its folder.
+// The system's own calls live in posix/PrivateFiles.cpp and windows/PrivateFiles.cpp.
 
-// A new, empty file of mode 0600 beside target under a fresh name (target's name + "." + random letters),
-// made exclusively, so no link or earlier file is ever followed. Returns its path; throws vadev::Error.
+// A new, empty file at path that only its owner may open (mode 0600; on Windows an access list of the user
+// alone), made exclusively, so no link or earlier file is ever followed. False when the name is taken;
+// throws vadev::Error with the system's reason for any other failure.
+bool createPrivateFile(const QString &path);
+// Such a file beside target under a fresh name (target's name + "." + random letters). Returns its path;
+// throws vadev::Error.
 QString createPrivateFileBeside(const QString &target);
 
 // Forces a file's data to disk; throws vadev::Error with the system's reason.
 void syncFile(const QString &path);
 // Forces the folder that holds path to disk, so that a rename or deletion in it survives a power cut.
 void syncFolderOf(const QString &path);
-// Renames from over to in one step, then syncs the folder; throws vadev::Error with the system's reason.
+// Renames from over to in one step (a file at to is replaced), then syncs the folder; throws vadev::Error with
+// the system's reason.
 void renameDurably(const QString &from, const QString &to);
 
 // Gives the file at from the name to, which must not exist (another file there is never replaced), then syncs
@@ -29,10 +35,11 @@ void renameNoReplace(const QString &from, const QString &to);
 // synced and renamed over target. On any failure the temporary file is removed and target stays as it was.
 void writeReplacing(const QString &target, const std::function<void(const QString &temporaryFile)> &write);
 
-// The permissions a new file gets from the user's umask (0666 without the umask's bits).
+// The permissions a new file gets from the user's umask (0666 without the umask's bits); on Windows, which has
+// no umask, read and write for the owner.
 QFileDevice::Permissions newFilePermissions();
 
-// The system's text for an errno value ("No space left on device").
+// The C library's text for an errno value ("No space left on device").
 QString systemErrorText(int error);
 
 } // namespace vadev

@@ -6,8 +6,8 @@
 #include "app/TMainForm.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
-#include "users/DesktopEntry.h"
 #include "data/PasswordHash.h"
+#include "platform/posix/DesktopEntryFile.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
@@ -567,8 +567,11 @@ void TestSignIn::desktopEntryQuoting()
 {
     QFETCH(QString, program);
     QFETCH(QString, exec);
-    const QStringList lines =
-        desktopEntryText({program, QStringLiteral("/opt/zenlo/"), QString()}).split(QLatin1Char('\n'));
+    DesktopShortcut shortcut;
+    shortcut.name = QStringLiteral("Zenlo财务软件");
+    shortcut.program = program;
+    shortcut.workingDirectory = QStringLiteral("/opt/zenlo/");
+    const QStringList lines = desktopEntryText(shortcut, QString()).split(QLatin1Char('\n'));
     QVERIFY2(lines.contains(exec), qPrintable(lines.join(QLatin1Char('|'))));
     QVERIFY(lines.filter(QStringLiteral("Icon=")).isEmpty());
 }

@@ -3,14 +3,10 @@
 #include "swap/Process.h"
 #include "upgrade/upUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace vadev {
 
@@ -58,26 +54,10 @@ bool folderWritable(const QString &folder)
     return probe.open();
 }
 
-bool programFileReplaceable(const QString &programPath)
-{
-    const QByteArray path = QFile::encodeName(programPath);
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return errno == ENOENT;
-    return S_ISREG(info.st_mode) && ::access(path.constData(), W_OK) == 0;
-}
-
 bool programRunningElsewhere(const QString &programPath)
 {
-    return upswap::isRunBySomeProcess(QFile::encodeName(programPath).toStdString(), ::getpid());
-}
-
-bool folderAllowsPrograms(const QString &folder)
-{
-    struct statvfs info {};
-    if (statvfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    return (info.f_flag & ST_NOEXEC) == 0;
+    return upswap::isRunBySomeProcess(QFile::encodeName(programPath).toStdString(),
+                                      pid_t(QCoreApplication::applicationPid()));
 }
 
 } // namespace vadev

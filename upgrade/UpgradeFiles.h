@@ -21,12 +21,7 @@ int removeUpgradeTempFiles(const QString &programFolder);
 // Whether files can be created, renamed and deleted in the folder by this user (probed, so read-only mounts
 // and access rules all count).
 bool folderWritable(const QString &folder);
-// Whether this user may replace the program file (true when there is none yet). The swap program waits for
-// a file it can open for writing, so a file without write permission would never be replaced.
-bool programFileReplaceable(const QString &programPath);
 // Whether a process other than this one runs the program file: the swap program would wait for it in vain.
 bool programRunningElsewhere(const QString &programPath);
-// False when the folder lies on a file system mounted without the right to run programs.
-bool folderAllowsPrograms(const QString &folder);
 
 } // namespace vadev

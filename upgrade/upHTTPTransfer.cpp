@@ -6,14 +6,13 @@
 #include <QFile>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <type_traits>
 
 namespace vadev {
 
 namespace {
+
+static_assert(std::is_same_v<curl_socket_t, SocketHandle>, "the platform's sockets are libcurl's");
 
 constexpr qint64 maxHeaderBytes = 256 * 1024;
 constexpr long maxRedirects = 10;
@@ -62,8 +61,8 @@ void TupHTTPTransfer::CloseConnections()
 {
     std::lock_guard<std::mutex> lock(m_socketLock);
     m_closed = true;
-    for (int socket : m_sockets)
-        ::shutdown(socket, SHUT_RDWR);
+    for (const SocketHandle socket : m_sockets)
+        shutdownSocket(socket);
 }
 
 void TupHTTPTransfer::ReleaseStream()
@@ -109,20 +108,12 @@ void TupHTTPTransfer::Run()
 
 void TupHTTPTransfer::RunFile(const QString &path)
 {
-    struct FileCloser {
-        int fd;
-        ~FileCloser()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-    const FileCloser source{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat info {};
-    if (source.fd >= 0 && ::fstat(source.fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    // A folder does not open as a file, here or on Windows.
+    QFile source(path);
+    if (source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         status = 200;
         success = true;
-        contentLength = int(quint32(quint64(info.st_size)));
+        contentLength = int(quint32(quint64(source.size())));
     } else {
         status = 404;
     }
@@ -133,7 +124,7 @@ void TupHTTPTransfer::RunFile(const QString &path)
     for (;;) {
         if (TupCustomThread::CurrentDiscarded())
             return;
-        const ssize_t read = ::read(source.fd, buffer.data(), size_t(buffer.size()));
+        const qint64 read = source.read(buffer.data(), buffer.size());
         if (read <= 0 || !Store(buffer.constData(), read))
             return;
     }
@@ -543,10 +534,10 @@ curl_socket_t TupHTTPTransfer::OpenSocket(void *self, curlsocktype, curl_sockadd
     std::lock_guard<std::mutex> lock(t->m_socketLock);
     if (t->m_closed)
         return CURL_SOCKET_BAD;
-    const int socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket >= 0)
+    const SocketHandle socket = openSocket(address->family, address->socktype, address->protocol);
+    if (socket != invalidSocket)
         t->m_sockets.insert(socket);
-    return socket >= 0 ? socket : CURL_SOCKET_BAD;
+    return socket != invalidSocket ? socket : CURL_SOCKET_BAD;
 }
 
 int TupHTTPTransfer::CloseSocket(void *self, curl_socket_t socket)
@@ -554,7 +545,7 @@ int TupHTTPTransfer::CloseSocket(void *self, curl_socket_t socket)
     auto *t = static_cast<TupHTTPTransfer *>(self);
     std::lock_guard<std::mutex> lock(t->m_socketLock);
     t->m_sockets.erase(socket);
-    return ::close(socket);
+    return closeSocket(socket);
 }
 
 } // namespace vadev

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Sockets.h"
 #include "upgrade/upHTTP.h"
 
 #include <QByteArray>
@@ -112,7 +113,7 @@ private:
     bool m_released = false;
 
     std::mutex m_socketLock;
-    std::set<int> m_sockets;
+    std::set<SocketHandle> m_sockets;
     bool m_closed = false;
 };
 

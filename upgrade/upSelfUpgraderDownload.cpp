@@ -2,6 +2,7 @@
 #include "upgrade/upSelfUpgrader.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ProgramFiles.h"
 #include "platform/Services.h"
 #include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeFiles.h"
@@ -23,12 +24,13 @@ constexpr int localFileError = 0;
 bool TupSelfUpgrader::PrepareDownloads()
 {
     // What would keep the swap program from putting the files in place is found out before anything is
-    // downloaded, and said.
+    // downloaded, and said. It waits for a program file it can open for writing, so one without write
+    // permission would never be replaced.
     const QString folder = ProgramFolder();
     QString refusal;
     if (!folderWritable(folder))
         refusal = programFolderNotWritableText(folder);
-    else if (!programFileReplaceable(m_programPath))
+    else if (!userMayReplaceFile(m_programPath))
         refusal = programFileNotReplaceableText(m_programPath);
     else if (programRunningElsewhere(m_programPath))
         refusal = programRunningElsewhereText(m_programPath);
@@ -192,7 +194,7 @@ void TupSelfUpgrader::RunSwapProgram(const QString &Params)
     // be written or started, gives way to the program's own folder. Either way the swap program goes into a
     // private folder made for it, and only the very file written there is started.
     QStringList parents;
-    if (folderAllowsPrograms(TempFolder()))
+    if (volumeRunsPrograms(TempFolder()))
         parents << QDir::cleanPath(TempFolder());
     if (!parents.contains(QDir::cleanPath(ProgramFolder())))
         parents << QDir::cleanPath(ProgramFolder());

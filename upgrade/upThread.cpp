@@ -1,5 +1,7 @@
 #include "upgrade/upThread.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMutex>
@@ -8,9 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace vadev {
 
@@ -135,9 +135,8 @@ void WorkerState::runCall(const std::function<void()> &method) const
 void WorkerState::threadProc()
 {
     currentWorker = this;
-    // Only lowering is possible without privileges; the other entries keep the process's own value.
-    if (osPriority < 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(19, -osPriority * 5));
+    if (osPriority != 0)
+        setCurrentThreadPriority(osPriority);
     if (onExecute && !skipExecute && !discarded) {
         try {
             onExecute(owner);

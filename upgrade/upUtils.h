@@ -45,8 +45,8 @@ int SecondsLeft(qint64 total, qint64 received, int elapsed);
 // Opens an address in the desktop's default browser, through the desktop's own opener; whether a new
 // window opens is the browser's choice.
 void OpenURL(const QString &url, bool newWindow);
-// The program the desktop opens files of this extension with (from the freedesktop MIME associations
-// and the application's .desktop entry), or empty.
+// The program the desktop opens files of this extension with (the program part of the system's command
+// for them), or empty.
 QString DefaultProgramFor(const QString &extension);
 void SplitCommandLine(const QString &command, QString &program, QString &parameters);
 // The folder for temporary files, ending in "/"; the program's own folder when it does not exist.
@@ -55,7 +55,7 @@ QString TempFolder();
 // name resolves to an address other than 127.0.0.1.
 bool IsOnline();
 // Times are local TDateTime values, -1 to leave one as it is; a time outside the years 1980 to 2107 is left
-// as it is too. The file system keeps no creation time here, so that one is always left alone.
+// as it is too. The creation time is set only where the file system keeps one (not on Linux).
 bool SetFileDates(const QString &file, TDateTime creation, TDateTime lastWrite, TDateTime lastAccess);
 // -1 when the file does not exist or is not a regular file.
 qint64 GetFileSize64(const QString &file);
