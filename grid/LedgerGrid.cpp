@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <cmath>
 
@@ -60,10 +59,16 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setCornerButtonEnabled(false);
 
+    // The titles, the indicator and the footer hold the font as their own from the moment they are made:
+    // a widget an application style sheet styles passes no font on to its children, and a skin change
+    // puts back the font a part had when the sheet first polished it, so an inherited font would become
+    // the application's font, and the titles would size themselves by it.
     m_titles = new LedgerHeader(this);
+    m_titles->setFont(gridFont());
     m_titles->setObjectName(QStringLiteral("titles"));
     setHorizontalHeader(m_titles);
     auto *indicator = new IndicatorHeader(this);
+    indicator->setFont(gridFont());
     indicator->setObjectName(QStringLiteral("indicator"));
     setVerticalHeader(indicator);
     indicator->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -79,9 +84,6 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     for (int c = 0; c < LedgerModel::columns; ++c)
         m_weights[static_cast<size_t>(c)] = column(c).relativeWidth;
     buildMenu();
-    for (QWidget *part : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_titles),
-                          static_cast<QWidget *>(indicator), static_cast<QWidget *>(m_footer)})
-        part->installEventFilter(this);
 
     connect(m_titles, &QHeaderView::sectionClicked, this, &LedgerGrid::titleClick);
     connect(m_titles, &QHeaderView::sectionResized, this, &LedgerGrid::titleResized);
@@ -345,28 +347,6 @@ void LedgerGrid::titleResized(int c, int, int newSize)
     if (m_stretching || newSize <= 0 || isColumnHidden(c) || m_scale <= 0)
         return;
     m_weights[static_cast<size_t>(c)] = newSize / m_scale;
-}
-
-bool LedgerGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    // A new application style sheet re-polishes every widget and hands the titles and the footer a
-    // font of its own choosing; the grid's font is put back once the skin is in place.
-    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && !m_fontCheckPending) {
-        m_fontCheckPending = true;
-        QTimer::singleShot(0, this, &LedgerGrid::keepGridFont);
-    }
-    return QTableView::eventFilter(watched, event);
-}
-
-void LedgerGrid::keepGridFont()
-{
-    m_fontCheckPending = false;
-    const QFont font = gridFont();
-    for (QWidget *part : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_titles),
-                          static_cast<QWidget *>(verticalHeader()), static_cast<QWidget *>(m_footer)})
-        if (part->font() != font)
-            part->setFont(font);
-    m_fontCheckPending = false; // the changes just made need no second look
 }
 
 void LedgerGrid::updateGeometries()

@@ -67,7 +67,6 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -82,7 +81,6 @@ private:
     void datasetCurrentChanged(int row);
     void modelReset();
     void fitVerticalRange(int position);
-    void keepGridFont();
     void adoptFooter();
     void placeFooter();
 
@@ -99,7 +97,6 @@ private:
     bool m_stretching = false;
     bool m_inGeometry = false;
     bool m_followCurrent = false;
-    bool m_fontCheckPending = false;
 };
 
 // 宋体 at 14 pixels, with Chinese Song-style faces after it so that no Japanese glyph shapes appear.

@@ -4,6 +4,7 @@
 #include "app/AppearanceCommands.h"
 #include "app/SkinScope.h"
 #include "app/Skins.h"
+#include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -133,6 +135,8 @@ QImage look(QWidget &widget)
 class TestSkins : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The program's own application font: what a widget falls back on once a skin takes its font away.
+    void initTestCase() { useProgramFonts(*qApp); }
     void cleanup() { applyBuiltInSkin(); }
     void sheetsAreReadable_data();
     void sheetsAreReadable();
@@ -146,6 +150,7 @@ private Q_SLOTS:
     void settingsMenuAndLinks();
     void gridTextsAreReadable_data();
     void gridTextsAreReadable();
+    void gridFontSurvivesSkinChanges_data();
     void gridFontSurvivesSkinChanges();
 };
 
@@ -438,29 +443,74 @@ void TestSkins::gridTextsAreReadable()
     }
 }
 
-// However often the skin changes, the titles and the footer keep the grid's font, and the two title
-// levels keep their full height.
+// What the titles, the footer and the rows are really drawn with, and where: the face the font resolved
+// to and its line height, the title strip's place and what it asks for, where the rows start and where
+// the topmost row sits.
+QString gridLook(LedgerGrid &grid)
+{
+    const LedgerHeader &titles = grid.titles();
+    const QFontInfo face(titles.font());
+    const QRect rows = grid.viewport()->geometry();
+    const int topRow = grid.rowAt(0);
+    // Not the strip's width: each skin's scroll bar has a width of its own.
+    return QStringLiteral("titles %1 px %2, line %3; footer line %4; strip at %5,%6, %7 high, asking %8; rows %9-%10; "
+                          "row %11 at %12")
+        .arg(face.pixelSize())
+        .arg(face.family())
+        .arg(titles.fontMetrics().height())
+        .arg(grid.footer().fontMetrics().height())
+        .arg(titles.x())
+        .arg(titles.y())
+        .arg(titles.height())
+        .arg(titles.sizeHint().height())
+        .arg(rows.top())
+        .arg(rows.bottom())
+        .arg(topRow)
+        .arg(grid.rowViewportPosition(topRow));
+}
+
+// However often the skin changes, the titles and the footer keep the grid's font as it is really drawn,
+// the title strip keeps its height and the rows under it do not move. Scrolled to the last line, as the
+// grid stands after a line is entered, a strip that shrinks bares part of a row above the first whole one.
+void TestSkins::gridFontSurvivesSkinChanges_data()
+{
+    QTest::addColumn<bool>("madeUnderSkin");
+    QTest::newRow("window made in the built-in skin") << false;
+    QTest::newRow("window made under a skin") << true;
+}
+
 void TestSkins::gridFontSurvivesSkinChanges()
 {
+    QFETCH(bool, madeUnderSkin);
     Fixture f;
+    if (madeUnderSkin)
+        QVERIFY(applySkin(skinCount - 1));
+    for (int i = 0; i < 40; ++i)
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("行%1").arg(i), QString(), {1});
     TMainForm mainForm;
+    mainForm.setSignInId(-1);
     mainForm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+    mainForm.refresh();
     LedgerGrid &grid = *mainForm.findChild<LedgerGrid *>(QStringLiteral("DBGrid1"));
-    const int titleHeight = grid.titles().height();
-    for (int change = 0; change < 3 * skinCount + 1; ++change) {
-        if (change == 3 * skinCount)
+    grid.dataset()->last();
+    look(mainForm);
+    const QString before = gridLook(grid);
+    QVERIFY2(grid.titles().height() >= 2 * (grid.titles().fontMetrics().height() + 6), qPrintable(before));
+    for (int change = 1; change <= 3 * skinCount + 1; ++change) {
+        if (change > 3 * skinCount)
             applyBuiltInSkin();
         else
-            QVERIFY(applySkin(change % skinCount));
+            QVERIFY(applySkin((change - 1) % skinCount));
         look(mainForm);
         for (const QWidget *w : {static_cast<QWidget *>(&grid), static_cast<QWidget *>(&grid.titles()),
                                  static_cast<QWidget *>(&grid.footer())}) {
-            QCOMPARE(w->font().pixelSize(), 14);
-            QCOMPARE(w->font().families().value(0), QStringLiteral("SimSun"));
+            QVERIFY2(w->font().pixelSize() == 14 && w->font().families().value(0) == QStringLiteral("SimSun"),
+                     qPrintable(w->objectName() + QStringLiteral(": ") + w->font().toString()));
         }
-        QCOMPARE(grid.titles().height(), titleHeight);
-        QVERIFY(grid.titles().height() >= 2 * (grid.titles().fontMetrics().height() + 6));
+        const QString after = gridLook(grid);
+        QVERIFY2(after == before,
+                 qPrintable(QStringLiteral("after change %1: %2\nbefore: %3").arg(change).arg(after, before)));
     }
 }
 
