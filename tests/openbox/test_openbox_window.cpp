@@ -20,10 +20,13 @@ using vadev::test::Fixture;
 
 namespace {
 // The grid takes the outer height less 162 pixels; the bottom panel fills the rest above the status bar.
+// The window manager may change the frame after the window's last move or resize: the program lays the
+// regions out again when its size check runs, a moment later.
 void checkRegions(TMainForm &form)
 {
     const vadev::test::MainWindowControls controls(form);
-    QCOMPARE(controls.DBGrid1->height(), outerGeometry(form).height() - TMainForm::gridHeightAllowance);
+    QTRY_COMPARE_WITH_TIMEOUT(controls.DBGrid1->height(),
+                              outerGeometry(form).height() - TMainForm::gridHeightAllowance, 2000);
     QCOMPARE(controls.bottomPanel->geometry().bottom() + 1, form.centralWidget()->height());
     QCOMPARE(controls.bottomPanel->y(), controls.DBGrid1->height());
 }
