@@ -15,7 +15,7 @@ namespace {
 
 class Owner final : public TupComponent {
 public:
-    void beginDestroy() { BeginDestroy(); }
+    using TupComponent::beginDestroy;
 };
 
 bool onMainThread()

@@ -21,17 +21,17 @@ TupCustomHTTP::TupCustomHTTP(QObject *owner)
     // libcurl's global set-up is not thread-safe: done once, here in the main thread, before any worker.
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_worker->SetOnFinish([this](TupComponent *) { Completion(); });
-    m_worker->SetOnException([this](TupComponent *) { TransferRaised(); });
+    m_worker->SetOnFinish([this](TupComponent *) { completion(); });
+    m_worker->SetOnException([this](TupComponent *) { transferRaised(); });
 }
 
 TupCustomHTTP::~TupCustomHTTP()
 {
-    BeginDestroy();
+    beginDestroy();
     if (m_transfer) {
         m_transfer->aborted = true;
-        m_transfer->CloseConnections();
-        m_transfer->ReleaseStream();
+        m_transfer->closeConnections();
+        m_transfer->releaseStream();
     }
     m_worker->Suspend();
     m_worker.reset();
@@ -97,7 +97,7 @@ bool TupCustomHTTP::StartTransfer()
     m_transfer = transfer;
     m_worker->SetOnExecute([transfer](TupComponent *) {
         try {
-            transfer->Run();
+            transfer->run();
         } catch (...) {
             transfer->raised = true;
             transfer->success = false;
@@ -123,9 +123,9 @@ void TupCustomHTTP::Abort()
 {
     if (m_transfer) {
         m_transfer->aborted = true;
-        m_transfer->CloseConnections();
+        m_transfer->closeConnections();
         // The discarded worker may take a while to leave; the file and the memory go now.
-        m_transfer->ReleaseStream();
+        m_transfer->releaseStream();
     }
     if (Busy())
         m_worker->ResetWorker();
@@ -133,7 +133,7 @@ void TupCustomHTTP::Abort()
 }
 
 template <typename Handler, typename... Args>
-bool TupCustomHTTP::Fire(const Handler &handler, Args &&...args)
+bool TupCustomHTTP::fire(const Handler &handler, Args &&...args)
 {
     if (!handler)
         return true;
@@ -144,7 +144,7 @@ bool TupCustomHTTP::Fire(const Handler &handler, Args &&...args)
     return !alive.isNull();
 }
 
-void TupCustomHTTP::TransferRaised()
+void TupCustomHTTP::transferRaised()
 {
     if (m_transfer && !m_transfer->aborted && OnError)
         OnError(this);
@@ -153,7 +153,7 @@ void TupCustomHTTP::TransferRaised()
 // Runs in the main thread once the worker's work is over; Busy is already false. A handler may start the
 // next transfer (m_transfer then changes), abort (no further event of this one), or destroy the engine
 // (nothing of it is touched after).
-void TupCustomHTTP::Completion()
+void TupCustomHTTP::completion()
 {
     const std::shared_ptr<TupHTTPTransfer> t = m_transfer;
     if (!t)
@@ -167,31 +167,31 @@ void TupCustomHTTP::Completion()
     const bool targetFile = t->streamIsFile;
     if (t->Continue) {
         if (t->success && !t->stream) {
-            alive = Fire(OnError);
+            alive = fire(OnError);
         } else if (t->success) {
             QIODevice *handed = t->stream.get();
             if (targetFile) {
                 t->stream.reset();
                 handed = nullptr;
             }
-            alive = Fire(OnTransferDone, t->contentType, int(quint32(t->bytesReceived)), handed);
+            alive = fire(OnTransferDone, t->contentType, int(quint32(t->bytesReceived)), handed);
         } else {
             failed = true;
             // A transfer that raised has had its OnError already.
             if (!t->raised)
-                alive = Fire(OnError);
+                alive = fire(OnError);
             if (live()) {
                 if (t->status == -1)
-                    alive = Fire(OnServerUnreachable);
+                    alive = fire(OnServerUnreachable);
                 else if (t->status == 200)
-                    alive = Fire(OnTransferIncomplete, t->contentType, t->contentLength,
+                    alive = fire(OnTransferIncomplete, t->contentType, t->contentLength,
                                  int(quint32(t->bytesReceived)), t->stream.get());
                 else
-                    alive = Fire(OnHTTPError, t->status, t->stream.get());
+                    alive = fire(OnHTTPError, t->status, t->stream.get());
             }
         }
     }
-    t->ReleaseStream();
+    t->releaseStream();
     if (failed && targetFile) {
         // A transfer started from one of the events may already be writing to the same name.
         const bool reused =
@@ -200,7 +200,7 @@ void TupCustomHTTP::Completion()
             QFile::remove(t->request.fileName);
     }
     if (!t->Continue && live())
-        alive = Fire(OnTransferCancelled);
+        alive = fire(OnTransferCancelled);
     if (alive && m_transfer == t)
         m_transfer.reset();
 }

@@ -168,11 +168,11 @@ public:
 
 private:
     friend class TupHTTPTransfer;
-    void Completion();
-    void TransferRaised();
+    void completion();
+    void transferRaised();
     // Calls a handler the engine may not outlive; false when the engine is gone afterwards.
     template <typename Handler, typename... Args>
-    bool Fire(const Handler &handler, Args &&...args);
+    bool fire(const Handler &handler, Args &&...args);
 
     QString m_url;
     QString m_fileName;

@@ -57,7 +57,7 @@ TupHTTPTransfer::TupHTTPTransfer(TupCustomHTTP *engine, TupHTTPRequest request)
 
 TupHTTPTransfer::~TupHTTPTransfer() = default;
 
-void TupHTTPTransfer::CloseConnections()
+void TupHTTPTransfer::closeConnections()
 {
     std::lock_guard<std::mutex> lock(m_socketLock);
     m_closed = true;
@@ -65,20 +65,20 @@ void TupHTTPTransfer::CloseConnections()
         shutdownSocket(socket);
 }
 
-void TupHTTPTransfer::ReleaseStream()
+void TupHTTPTransfer::releaseStream()
 {
     std::lock_guard<std::mutex> lock(m_streamLock);
     m_released = true;
     stream.reset();
 }
 
-bool TupHTTPTransfer::StreamReleased() const
+bool TupHTTPTransfer::streamReleased() const
 {
     std::lock_guard<std::mutex> lock(m_streamLock);
     return m_released;
 }
 
-void TupHTTPTransfer::Run()
+void TupHTTPTransfer::run()
 {
     status = -1;
     contentType.clear();
@@ -92,9 +92,9 @@ void TupHTTPTransfer::Run()
     m_password = parts.Password.isEmpty() ? request.password : parts.Password;
 
     if (parts.Scheme == QLatin1String("file"))
-        RunFile(parts.Path);
+        runFile(parts.Path);
     else
-        RunHttp();
+        runHttp();
     if (m_caught)
         std::rethrow_exception(m_caught);
     // The target is written through a buffer: what could not reach the disk fails the transfer here.
@@ -103,10 +103,10 @@ void TupHTTPTransfer::Run()
         if (streamIsFile && stream && !m_released && !static_cast<QFile *>(stream.get())->flush())
             m_writeFailed = true;
     }
-    Judge();
+    judge();
 }
 
-void TupHTTPTransfer::RunFile(const QString &path)
+void TupHTTPTransfer::runFile(const QString &path)
 {
     // A folder does not open as a file, here or on Windows.
     QFile source(path);
@@ -117,7 +117,7 @@ void TupHTTPTransfer::RunFile(const QString &path)
     } else {
         status = 404;
     }
-    if (!PrepareStream() || !stream || status != 200)
+    if (!prepareStream() || !stream || status != 200)
         return;
     QByteArray buffer(qsizetype(std::clamp<qint64>(request.bufferSize, fileReadBlock, maxFileChunk)),
                       Qt::Uninitialized);
@@ -125,18 +125,18 @@ void TupHTTPTransfer::RunFile(const QString &path)
         if (TupCustomThread::CurrentDiscarded())
             return;
         const qint64 read = source.read(buffer.data(), buffer.size());
-        if (read <= 0 || !Store(buffer.constData(), read))
+        if (read <= 0 || !store(buffer.constData(), read))
             return;
     }
 }
 
-void TupHTTPTransfer::RunHttp()
+void TupHTTPTransfer::runHttp()
 {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
         return;
     m_curl = curl.get();
-    ConfigureCurl();
+    configureCurl();
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto append = [&](const QString &line) {
         curl_slist *list = curl_slist_append(headers.get(), line.toUtf8().constData());
@@ -179,7 +179,7 @@ void TupHTTPTransfer::RunHttp()
         if (!m_headersHandled && m_blockComplete &&
             (rc == CURLE_TOO_MANY_REDIRECTS || rc == CURLE_OK || rc == CURLE_PARTIAL_FILE)) {
             m_headersHandled = true;
-            m_readBody = AfterHeaders();
+            m_readBody = afterHeaders();
         }
         // Ended by the other side or the network, not by this side's refusal to take the body.
         m_transportFailed = rc != CURLE_OK && !(m_headersHandled && !m_readBody);
@@ -189,7 +189,7 @@ void TupHTTPTransfer::RunHttp()
     m_curl = nullptr;
 }
 
-void TupHTTPTransfer::ConfigureCurl()
+void TupHTTPTransfer::configureCurl()
 {
     QString url = request.url;
     if (!url.contains(QLatin1String("://")))
@@ -210,16 +210,16 @@ void TupHTTPTransfer::ConfigureCurl()
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, long(request.deadlineSeconds) * 1000L);
     // libcurl hands over what each read brought, up to this; Store cuts it into chunks of bufferSize.
     curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(CURL_MAX_READ_SIZE));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::WriteCallback);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::writeCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &TupHTTPTransfer::HeaderCallback);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &TupHTTPTransfer::headerCallback);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &TupHTTPTransfer::ProgressCallback);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &TupHTTPTransfer::progressCallback);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &TupHTTPTransfer::OpenSocket);
+    curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETFUNCTION, &TupHTTPTransfer::openSocketCallback);
     curl_easy_setopt(m_curl, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &TupHTTPTransfer::CloseSocket);
+    curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETFUNCTION, &TupHTTPTransfer::closeSocketCallback);
     curl_easy_setopt(m_curl, CURLOPT_CLOSESOCKETDATA, this);
     switch (request.accessType) {
     case TupHTTPAccessType::atPreconfig:
@@ -241,7 +241,7 @@ void TupHTTPTransfer::ConfigureCurl()
 
 // The outcome: success is a 200 whose body has the announced length (when one was announced and a
 // stream took the body) and was stored completely.
-void TupHTTPTransfer::Judge()
+void TupHTTPTransfer::judge()
 {
     success = status == 200;
     if (success && contentLength != 0 && stream)
@@ -252,20 +252,20 @@ void TupHTTPTransfer::Judge()
 
 // The reply to the request is in: status, credentials, headers, and the stream the body goes to. False
 // when no body is to be read (sent again, cancelled, no stream, or the worker was discarded).
-bool TupHTTPTransfer::AfterHeaders()
+bool TupHTTPTransfer::afterHeaders()
 {
-    status = BlockStatus();
+    status = blockStatus();
     if (status == 0) {
         long code = 0;
         curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &code);
         status = int(code);
     }
-    if (!AskForCredentials() || m_tryAgain)
+    if (!askForCredentials() || m_tryAgain)
         return false;
 
-    if (const auto type = Header("content-type"))
+    if (const auto type = header("content-type"))
         contentType = *type;
-    const auto length = Header("content-length");
+    const auto length = header("content-length");
     success = length.has_value();
     contentLength = length ? int32Of(*length).value_or(0) : 0;
 
@@ -273,12 +273,12 @@ bool TupHTTPTransfer::AfterHeaders()
         QString raw = QString::fromUtf8(m_block);
         if (m_block.size() >= headerBufferSize)
             raw.clear();
-        const QString language = Header("content-language").value_or(QString());
-        const QString encoding = Header("content-encoding").value_or(QString());
-        const QString location = Header("location").value_or(QString());
-        const TDateTime date = ParseHTTPDate(Header("date").value_or(QString()));
-        const TDateTime lastModified = ParseHTTPDate(Header("last-modified").value_or(QString()));
-        const TDateTime expires = ParseHTTPDate(Header("expires").value_or(QString()));
+        const QString language = header("content-language").value_or(QString());
+        const QString encoding = header("content-encoding").value_or(QString());
+        const QString location = header("location").value_or(QString());
+        const TDateTime date = ParseHTTPDate(header("date").value_or(QString()));
+        const TDateTime lastModified = ParseHTTPDate(header("last-modified").value_or(QString()));
+        const TDateTime expires = ParseHTTPDate(header("expires").value_or(QString()));
         bool goOn = true;
         const bool delivered = TupCustomThread::Synchronize([&] {
             if (m_engine->OnHeaderInfo)
@@ -291,15 +291,15 @@ bool TupHTTPTransfer::AfterHeaders()
         if (!Continue)
             return false;
     }
-    return PrepareStream() && stream != nullptr;
+    return prepareStream() && stream != nullptr;
 }
 
 // 401 and 407: the handler may give credentials and ask for the same request again. False when the
 // worker was discarded meanwhile.
-bool TupHTTPTransfer::AskForCredentials()
+bool TupHTTPTransfer::askForCredentials()
 {
     if (status == 401 && request.wantsAuthorization) {
-        const auto challenge = Header("www-authenticate");
+        const auto challenge = header("www-authenticate");
         contentType = challenge ? realmOf(*challenge) : QString();
         const QString realm = contentType;
         bool again = false;
@@ -334,7 +334,7 @@ bool TupHTTPTransfer::AskForCredentials()
 
 // The stream is made in the main thread, so no object of the toolkit ever belongs to the worker (a
 // discarded worker may outlive everything). False when the worker was discarded meanwhile.
-bool TupHTTPTransfer::PrepareStream()
+bool TupHTTPTransfer::prepareStream()
 {
     return TupCustomThread::Synchronize([this] {
         if (aborted)
@@ -362,7 +362,7 @@ bool TupHTTPTransfer::PrepareStream()
 // Stores what one read brought, chunk by chunk. With a progress handler, all chunks of the read are
 // stored and reported inside one synchronised call: per chunk it is still write, count, event, with the
 // worker waiting throughout, but the main thread is woken once per read rather than once per chunk.
-bool TupHTTPTransfer::Store(const char *data, qint64 size)
+bool TupHTTPTransfer::store(const char *data, qint64 size)
 {
     // libcurl looks at its own deadline only between reads; a server that keeps every read full while the
     // main thread is slow to take each one would otherwise hold the transfer far past it.
@@ -371,14 +371,14 @@ bool TupHTTPTransfer::Store(const char *data, qint64 size)
         return false;
     if (!request.wantsProgress) {
         std::lock_guard<std::mutex> lock(m_streamLock);
-        return !m_released && StoreChunks(data, size, false);
+        return !m_released && storeChunks(data, size, false);
     }
     bool stored = false;
-    const bool delivered = TupCustomThread::Synchronize([&] { stored = StoreChunks(data, size, true); });
+    const bool delivered = TupCustomThread::Synchronize([&] { stored = storeChunks(data, size, true); });
     return delivered && stored;
 }
 
-bool TupHTTPTransfer::StoreChunks(const char *data, qint64 size, bool report)
+bool TupHTTPTransfer::storeChunks(const char *data, qint64 size, bool report)
 {
     const qint64 chunk = request.bufferSize;
     const qint64 limit = streamIsFile ? maxBodyBytes : std::min(maxBodyBytes, request.memoryLimit);
@@ -396,13 +396,13 @@ bool TupHTTPTransfer::StoreChunks(const char *data, qint64 size, bool report)
         }
         bytesReceived += length;
         if (report)
-            FireProgress();
+            fireProgress();
     }
     return !(report && (aborted || m_released));
 }
 
 // Main thread, inside the synchronised call of Store.
-void TupHTTPTransfer::FireProgress()
+void TupHTTPTransfer::fireProgress()
 {
     using namespace std::chrono;
     const qint64 elapsedMs = duration_cast<milliseconds>(steady_clock::now() - m_start).count();
@@ -429,7 +429,7 @@ void TupHTTPTransfer::FireProgress()
         stream->seek(position);
 }
 
-std::optional<QString> TupHTTPTransfer::Header(const QByteArray &name) const
+std::optional<QString> TupHTTPTransfer::header(const QByteArray &name) const
 {
     const QList<QByteArray> lines = m_block.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -445,7 +445,7 @@ std::optional<QString> TupHTTPTransfer::Header(const QByteArray &name) const
     return std::nullopt;
 }
 
-size_t TupHTTPTransfer::WriteCallback(char *data, size_t size, size_t count, void *self)
+size_t TupHTTPTransfer::writeCallback(char *data, size_t size, size_t count, void *self)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
     try {
@@ -453,9 +453,9 @@ size_t TupHTTPTransfer::WriteCallback(char *data, size_t size, size_t count, voi
             return 0;
         if (!t->m_headersHandled) { // a reply whose headers were left to libcurl, and it took it after all
             t->m_headersHandled = true;
-            t->m_readBody = t->AfterHeaders();
+            t->m_readBody = t->afterHeaders();
         }
-        if (!t->m_readBody || !t->Store(data, qint64(size * count)))
+        if (!t->m_readBody || !t->store(data, qint64(size * count)))
             return 0;
         return size * count;
     } catch (...) {
@@ -464,7 +464,7 @@ size_t TupHTTPTransfer::WriteCallback(char *data, size_t size, size_t count, voi
     }
 }
 
-size_t TupHTTPTransfer::HeaderCallback(char *data, size_t size, size_t count, void *self)
+size_t TupHTTPTransfer::headerCallback(char *data, size_t size, size_t count, void *self)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
     const qsizetype length = qsizetype(size * count);
@@ -480,20 +480,20 @@ size_t TupHTTPTransfer::HeaderCallback(char *data, size_t size, size_t count, vo
         t->m_block.append(line);
         t->m_blockComplete = line == "\r\n" || line == "\n";
         if (t->m_blockComplete)
-            t->HeadersComplete();
+            t->headersComplete();
     }
     return t->m_headersHandled && !t->m_readBody ? 0 : size * count;
 }
 
 // The reply's headers are in. When it is the reply to be reported, its headers are reported now rather than
 // with the first byte of its body, which may never come.
-void TupHTTPTransfer::HeadersComplete()
+void TupHTTPTransfer::headersComplete()
 {
     try {
-        if (m_headersHandled || TupCustomThread::CurrentDiscarded() || !FinalReply())
+        if (m_headersHandled || TupCustomThread::CurrentDiscarded() || !finalReply())
             return;
         m_headersHandled = true;
-        m_readBody = AfterHeaders();
+        m_readBody = afterHeaders();
     } catch (...) {
         m_caught = std::current_exception();
         m_headersHandled = true;
@@ -502,19 +502,19 @@ void TupHTTPTransfer::HeadersComplete()
 }
 
 // The status code of the reply whose headers are being read, 0 when its status line has none.
-int TupHTTPTransfer::BlockStatus() const
+int TupHTTPTransfer::blockStatus() const
 {
     return m_block.left(m_block.indexOf('\n')).simplified().split(' ').value(1).toInt();
 }
 
 // Whether the reply whose headers are in is the one to report, rather than one libcurl goes on from by
 // itself: an interim reply, a redirect it follows, or a challenge it answers with the credentials it has.
-bool TupHTTPTransfer::FinalReply() const
+bool TupHTTPTransfer::finalReply() const
 {
-    const int code = BlockStatus();
+    const int code = blockStatus();
     if (code < 200)
         return false;
-    if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && Header("location"))
+    if ((code == 301 || code == 302 || code == 303 || code == 307 || code == 308) && header("location"))
         return false;
     if (code == 401 && (!m_user.isEmpty() || !m_password.isEmpty()))
         return false;
@@ -523,12 +523,12 @@ bool TupHTTPTransfer::FinalReply() const
     return true;
 }
 
-int TupHTTPTransfer::ProgressCallback(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int TupHTTPTransfer::progressCallback(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return TupCustomThread::CurrentDiscarded() ? 1 : 0;
 }
 
-curl_socket_t TupHTTPTransfer::OpenSocket(void *self, curlsocktype, curl_sockaddr *address)
+curl_socket_t TupHTTPTransfer::openSocketCallback(void *self, curlsocktype, curl_sockaddr *address)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
     std::lock_guard<std::mutex> lock(t->m_socketLock);
@@ -540,7 +540,7 @@ curl_socket_t TupHTTPTransfer::OpenSocket(void *self, curlsocktype, curl_sockadd
     return socket != invalidSocket ? socket : CURL_SOCKET_BAD;
 }
 
-int TupHTTPTransfer::CloseSocket(void *self, curl_socket_t socket)
+int TupHTTPTransfer::closeSocketCallback(void *self, curl_socket_t socket)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
     std::lock_guard<std::mutex> lock(t->m_socketLock);

@@ -48,12 +48,12 @@ public:
     TupHTTPTransfer &operator=(const TupHTTPTransfer &) = delete;
 
     // The transfer itself, in the worker; throws when something inside it raised.
-    void Run();
+    void run();
     // Any thread: shuts the open connections so that a read waiting on them returns now.
-    void CloseConnections();
+    void closeConnections();
     // Main thread: closes the target file and frees the memory body now; the worker stores nothing more.
-    void ReleaseStream();
-    bool StreamReleased() const;
+    void releaseStream();
+    bool streamReleased() const;
 
     const TupHTTPRequest request;
     int status = -1;
@@ -69,26 +69,26 @@ public:
     bool aborted = false;   // main thread only
 
 private:
-    void RunFile(const QString &path);
-    void RunHttp();
-    void ConfigureCurl();
-    void Judge();
-    bool AfterHeaders();
-    void HeadersComplete();
-    bool FinalReply() const;
-    int BlockStatus() const;
-    bool AskForCredentials();
-    bool PrepareStream();
-    bool Store(const char *data, qint64 size);
-    bool StoreChunks(const char *data, qint64 size, bool report);
-    void FireProgress();
-    std::optional<QString> Header(const QByteArray &name) const;
+    void runFile(const QString &path);
+    void runHttp();
+    void configureCurl();
+    void judge();
+    bool afterHeaders();
+    void headersComplete();
+    bool finalReply() const;
+    int blockStatus() const;
+    bool askForCredentials();
+    bool prepareStream();
+    bool store(const char *data, qint64 size);
+    bool storeChunks(const char *data, qint64 size, bool report);
+    void fireProgress();
+    std::optional<QString> header(const QByteArray &name) const;
 
-    static size_t WriteCallback(char *data, size_t size, size_t count, void *self);
-    static size_t HeaderCallback(char *data, size_t size, size_t count, void *self);
-    static int ProgressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-    static curl_socket_t OpenSocket(void *self, curlsocktype purpose, struct curl_sockaddr *address);
-    static int CloseSocket(void *self, curl_socket_t socket);
+    static size_t writeCallback(char *data, size_t size, size_t count, void *self);
+    static size_t headerCallback(char *data, size_t size, size_t count, void *self);
+    static int progressCallback(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static curl_socket_t openSocketCallback(void *self, curlsocktype purpose, struct curl_sockaddr *address);
+    static int closeSocketCallback(void *self, curl_socket_t socket);
 
     TupCustomHTTP *m_engine; // only inside synchronised calls
     std::chrono::steady_clock::time_point m_start;
@@ -108,7 +108,7 @@ private:
     std::exception_ptr m_caught;
 
     // Taken by the worker around what it does to the stream outside synchronised calls, and by
-    // ReleaseStream, so an abort never pulls the stream from under a write.
+    // releaseStream, so an abort never pulls the stream from under a write.
     mutable std::mutex m_streamLock;
     bool m_released = false;
 

@@ -26,21 +26,21 @@ TupSelfUpgrader::TupSelfUpgrader(QObject *owner) : TupCustomHTTP(owner)
 
     OnHeaderInfo = [this](TupCustomHTTP *, const QString &, const QString &, const QString &, const QString &,
                           const QString &, int ContentLength, TDateTime, TDateTime LastModified, TDateTime,
-                          bool &Continue) { HeaderInfo(ContentLength, LastModified, Continue); };
+                          bool &Continue) { headerInfo(ContentLength, LastModified, Continue); };
     OnTransferDone = [this](TupCustomHTTP *, const QString &, int DataSize, QIODevice *Stream) {
-        TransferDone(DataSize, Stream);
+        transferDone(DataSize, Stream);
     };
-    OnTransferCancelled = [this](TupCustomHTTP *) { TransferCancelled(); };
+    OnTransferCancelled = [this](TupCustomHTTP *) { transferCancelled(); };
     OnTransferProgress = [this](TupCustomHTTP *, const QString &, int ContentLength, int BytesReceived,
                                 int ElapsedSeconds, int SecondsLeft, quint8 PercentDone, float TransferRate,
                                 QIODevice *) {
-        TransferProgress(ContentLength, BytesReceived, ElapsedSeconds, SecondsLeft, PercentDone, TransferRate);
+        transferProgress(ContentLength, BytesReceived, ElapsedSeconds, SecondsLeft, PercentDone, TransferRate);
     };
-    OnTransferIncomplete = [this](TupCustomHTTP *, const QString &, int, int, QIODevice *) { TransferIncomplete(); };
-    OnHTTPError = [this](TupCustomHTTP *, int StatusCode, QIODevice *) { HTTPError(StatusCode); };
-    OnServerUnreachable = [this](TupCustomHTTP *) { ServerUnreachable(); };
+    OnTransferIncomplete = [this](TupCustomHTTP *, const QString &, int, int, QIODevice *) { transferIncomplete(); };
+    OnHTTPError = [this](TupCustomHTTP *, int StatusCode, QIODevice *) { httpError(StatusCode); };
+    OnServerUnreachable = [this](TupCustomHTTP *) { serverUnreachable(); };
     OnAuthorizationRequest = [this](TupCustomHTTP *, const QString &Realm, bool &TryAgain) {
-        AuthorizationRequest(Realm, TryAgain);
+        authorizationRequest(Realm, TryAgain);
     };
 
     // What an earlier upgrade's swap program left, in either place it may have been written to.
@@ -48,15 +48,15 @@ TupSelfUpgrader::TupSelfUpgrader(QObject *owner) : TupCustomHTTP(owner)
     removeLeftSwapPrograms(ProgramFolder());
 
     m_timer.setInterval(autoCheckInterval);
-    connect(&m_timer, &QTimer::timeout, this, &TupSelfUpgrader::TimerTick);
+    connect(&m_timer, &QTimer::timeout, this, &TupSelfUpgrader::timerTick);
 }
 
 TupSelfUpgrader::~TupSelfUpgrader()
 {
-    BeginDestroy();
+    beginDestroy();
     m_autoCheck = false;
     m_timer.stop();
-    CloseWindows();
+    closeWindows();
 }
 
 QString TupSelfUpgrader::ProgramFolder() const
@@ -64,7 +64,7 @@ QString TupSelfUpgrader::ProgramFolder() const
     return QFileInfo(m_programPath).absolutePath();
 }
 
-void TupSelfUpgrader::SetInfoFileMode(bool value)
+void TupSelfUpgrader::setInfoFileMode(bool value)
 {
     m_infoFileMode = value;
     SetUseCache(!value);
@@ -74,23 +74,23 @@ void TupSelfUpgrader::SetInfoFileMode(bool value)
 void TupSelfUpgrader::SetAutoCheck(bool value)
 {
     m_autoCheck = value;
-    ReArmTimer();
+    reArmTimer();
 }
 
-void TupSelfUpgrader::ReArmTimer()
+void TupSelfUpgrader::reArmTimer()
 {
     m_timer.stop();
     if (m_autoCheck && !m_autoCheckRunning)
         m_timer.start();
 }
 
-void TupSelfUpgrader::TimerTick()
+void TupSelfUpgrader::timerTick()
 {
     guarded(nullptr, [this] {
         if (!(OnlineProbe && OnlineProbe()) || !m_autoCheck)
             return;
         m_autoCheckRunning = true;
-        ReArmTimer();
+        reArmTimer();
         CheckForUpgrade();
         m_silentCheck = true;
     });
@@ -111,11 +111,11 @@ void TupSelfUpgrader::CheckForUpgrade()
     if (Busy() || m_checkRule.running())
         return;
     m_checkRule.started();
-    SetInfoFileMode(true);
+    setInfoFileMode(true);
     m_info.reset();
     m_infoBody.clear();
     m_fetchingSignature = false;
-    StartInfoTransfer(m_infoFileURL);
+    startInfoTransfer(m_infoFileURL);
 }
 
 void TupSelfUpgrader::CheckForUpgradeOnActivation()
@@ -124,12 +124,12 @@ void TupSelfUpgrader::CheckForUpgradeOnActivation()
         CheckForUpgrade();
 }
 
-void TupSelfUpgrader::StartInfoTransfer(const QString &url)
+void TupSelfUpgrader::startInfoTransfer(const QString &url)
 {
     SetURL(url);
     SetFileName(QString());
     if (!StartTransfer()) {
-        CheckFailed();
+        checkFailed();
         m_checkRule.ended();
     }
 }
@@ -146,12 +146,12 @@ void TupSelfUpgrader::AbortUpgrade()
 void TupSelfUpgrader::StopUpgrade()
 {
     Abort();
-    CloseWindows();
-    RemoveTempFiles();
+    closeWindows();
+    removeTempFiles();
     m_checkRule.ended();
 }
 
-void TupSelfUpgrader::RemoveTempFiles()
+void TupSelfUpgrader::removeTempFiles()
 {
     // Anything left would be put in place by the next upgrade's swap program, a partly written file included.
     for (const QString &path : std::as_const(m_tempFiles))
@@ -159,50 +159,50 @@ void TupSelfUpgrader::RemoveTempFiles()
     m_tempFiles.clear();
 }
 
-void TupSelfUpgrader::CheckFailed()
+void TupSelfUpgrader::checkFailed()
 {
     m_checkRule.failed(services().clock->now());
 }
 
-void TupSelfUpgrader::CheckDecided()
+void TupSelfUpgrader::checkDecided()
 {
     m_checkRule.decided();
     m_checkRule.ended();
 }
 
-void TupSelfUpgrader::TransferDone(int, QIODevice *Stream)
+void TupSelfUpgrader::transferDone(int, QIODevice *Stream)
 {
     if (!m_infoFileMode) {
-        FileReceived(Stream);
+        fileReceived(Stream);
         return;
     }
-    InfoFileArrived(Stream ? Stream->readAll() : QByteArray());
+    infoFileArrived(Stream ? Stream->readAll() : QByteArray());
 }
 
-void TupSelfUpgrader::InfoFileArrived(const QByteArray &body)
+void TupSelfUpgrader::infoFileArrived(const QByteArray &body)
 {
     if (!m_fetchingSignature) {
         m_infoBody = body;
         m_fetchingSignature = true;
-        StartInfoTransfer(m_infoFileURL + QLatin1String(".minisig"));
+        startInfoTransfer(m_infoFileURL + QLatin1String(".minisig"));
         return;
     }
     m_fetchingSignature = false;
     // An information file without a valid signature by the publisher is no information file.
     if (verifyInfoFileSignature(m_infoBody, body) != SignatureStatus::Valid) {
-        NoInfoFile();
+        noInfoFile();
         return;
     }
     ProcessInfoFile(m_infoBody);
 }
 
-void TupSelfUpgrader::NoInfoFile()
+void TupSelfUpgrader::noInfoFile()
 {
     if (OnNoInfoFile)
         OnNoInfoFile(this);
     if (m_showMessages & mNoInfoFile)
         ShowUpgradeError(infoFileMissingText);
-    CheckFailed();
+    checkFailed();
     m_checkRule.ended();
 }
 
@@ -218,85 +218,85 @@ void TupSelfUpgrader::ProcessInfoFile(const QByteArray &text)
     running.today = services().clock->today();
     running.compareVersions = CompareVersions;
     if (IsNewerVersion(*m_info, running) && !m_fileURLs.isEmpty()) {
-        BeginUpgrade();
+        beginUpgrade();
         return;
     }
     if (OnNoUpdateAvailable)
         OnNoUpdateAvailable(this);
     if (!m_silentCheck && (m_showMessages & mNoUpdateAvailable))
         ShowUpgradeError(noNewerVersionText);
-    CheckDecided();
+    checkDecided();
 }
 
-void TupSelfUpgrader::BeginUpgrade()
+void TupSelfUpgrader::beginUpgrade()
 {
     bool canUpgrade = true;
     const QString message = infoText(m_info->value("message", true));
     m_upgradeMethod = upgradeMethodOf(m_info->value("method"));
     if (OnBeginUpgrade)
         OnBeginUpgrade(this, message, m_upgradeMethod, m_fileURLs, canUpgrade);
-    const bool upgrade = canUpgrade && (!(m_showMessages & mAskUpgrade) || AskUpgrade(message));
+    const bool upgrade = canUpgrade && (!(m_showMessages & mAskUpgrade) || askUpgrade(message));
     if (!upgrade || m_aborted) {
         if (OnLaterUpgrade)
             OnLaterUpgrade(this);
-        CheckDecided();
+        checkDecided();
         return;
     }
     if (m_upgradeMethod == umRedirectToURL) {
         OpenURL(m_fileURLs.first(), true);
-        CheckDecided();
+        checkDecided();
         return;
     }
     DownloadNextFile(true);
 }
 
-void TupSelfUpgrader::HTTPError(int StatusCode)
+void TupSelfUpgrader::httpError(int StatusCode)
 {
     if (m_infoFileMode)
-        NoInfoFile();
+        noInfoFile();
     else
-        LostFile(StatusCode);
+        lostFile(StatusCode);
 }
 
-void TupSelfUpgrader::ServerUnreachable()
+void TupSelfUpgrader::serverUnreachable()
 {
     const QString host = URLHostName();
     if (OnHostUnreachable)
         OnHostUnreachable(this, URL(), host);
     if (m_silentCheck) {
         m_autoCheckRunning = false;
-        ReArmTimer();
+        reArmTimer();
     } else if (m_showMessages & mHostUnreachable) {
         ShowUpgradeError(UpgradeTextFmt(hostUnreachableText, {QStringLiteral("http://") + host}));
     }
-    CheckFailed();
+    checkFailed();
     StopUpgrade();
 }
 
-void TupSelfUpgrader::TransferIncomplete()
+void TupSelfUpgrader::transferIncomplete()
 {
     // An information file or signature larger than any real one is no information file.
     if (m_infoFileMode && BodyOverLimit()) {
         m_fetchingSignature = false;
-        NoInfoFile();
+        noInfoFile();
         return;
     }
     if (OnConnLost)
         OnConnLost(this);
     if (m_showMessages & mConnLost)
         ShowUpgradeError(connectionLostText);
-    CheckFailed();
+    checkFailed();
     StopUpgrade();
 }
 
-void TupSelfUpgrader::AuthorizationRequest(const QString &Realm, bool &TryAgain)
+void TupSelfUpgrader::authorizationRequest(const QString &Realm, bool &TryAgain)
 {
     TryAgain = false;
     if (OnPasswordRequest)
         OnPasswordRequest(this, Realm, TryAgain);
     if (TryAgain || !(m_showMessages & mPasswordRequest))
         return;
-    if (AskPassword())
+    if (askPassword())
         TryAgain = true;
     else
         AbortUpgrade();

@@ -153,46 +153,45 @@ public:
     TupUpgraderNotifyEvent OnAfterRestart;
 
 private:
-    void SetInfoFileMode(bool value);
-    void ReArmTimer();
-    void TimerTick();
+    void setInfoFileMode(bool value);
+    void reArmTimer();
+    void timerTick();
 
     // Handlers of the engine's events.
-    void HeaderInfo(int ContentLength, TDateTime LastModified, bool &Continue);
-    void TransferDone(int DataSize, QIODevice *Stream);
-    void TransferCancelled();
-    void TransferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft,
+    void headerInfo(int ContentLength, TDateTime LastModified, bool &Continue);
+    void transferDone(int DataSize, QIODevice *Stream);
+    void transferCancelled();
+    void transferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft,
                           quint8 PercentDone, float TransferRate);
-    void TransferIncomplete();
-    void HTTPError(int StatusCode);
-    void ServerUnreachable();
-    void AuthorizationRequest(const QString &Realm, bool &TryAgain);
+    void transferIncomplete();
+    void httpError(int StatusCode);
+    void serverUnreachable();
+    void authorizationRequest(const QString &Realm, bool &TryAgain);
 
-    void StartInfoTransfer(const QString &url);
-    void InfoFileArrived(const QByteArray &body);
-    void NoInfoFile();
+    void startInfoTransfer(const QString &url);
+    void infoFileArrived(const QByteArray &body);
+    void noInfoFile();
     void ProcessInfoFile(const QByteArray &text);
-    void BeginUpgrade();
-    bool PrepareDownloads();
-    void FileReceived(QIODevice *Stream);
-    void LostFile(int ErrorCode);
-    void FinishUpgrade();
-    void RemoveTempFiles();
-    QString WriteSwapProgram();
-    void CheckFailed();
-    void CheckDecided();
+    void beginUpgrade();
+    bool prepareDownloads();
+    void fileReceived(QIODevice *Stream);
+    void lostFile(int ErrorCode);
+    void finishUpgrade();
+    void removeTempFiles();
+    void checkFailed();
+    void checkDecided();
 
     // The windows, kept apart so the logic above reads without them.
-    bool AskUpgrade(const QString &message);
-    bool AskPassword();
+    bool askUpgrade(const QString &message);
+    bool askPassword();
     void ShowProgress();
-    bool ProgressOpen() const;
-    void ProgressFileLines(const QString &url, int number, int count);
-    void ProgressSizeLine(int contentLength);
-    void ProgressFigures(quint8 percent, quint8 total, float rate, int secondsLeft);
+    bool progressOpen() const;
+    void progressFileLines(const QString &url, int number, int count);
+    void progressSizeLine(int contentLength);
+    void progressFigures(quint8 percent, quint8 total, float rate, int secondsLeft);
     // The completed state, then the event loop runs until the user has closed the window.
-    void CompletedAndWait();
-    void CloseWindows();
+    void completedAndWait();
+    void closeWindows();
 
     QString m_infoFileURL = QStringLiteral("http://");
     TupSelfUpgraderVersionControl m_versionControl = byDate;

@@ -21,7 +21,7 @@ constexpr int localFileError = 0;
 
 } // namespace
 
-bool TupSelfUpgrader::PrepareDownloads()
+bool TupSelfUpgrader::prepareDownloads()
 {
     // What would keep the swap program from putting the files in place is found out before anything is
     // downloaded, and said. It waits for a program file it can open for writing, so one without write
@@ -48,10 +48,10 @@ bool TupSelfUpgrader::PrepareDownloads()
 void TupSelfUpgrader::DownloadNextFile(bool First)
 {
     if (First) {
-        SetInfoFileMode(false);
+        setInfoFileMode(false);
         m_fileIndex = 0;
         m_checkRule.decided();
-        if (!PrepareDownloads())
+        if (!prepareDownloads())
             return;
         if (m_wizard.Enabled)
             ShowProgress();
@@ -59,17 +59,17 @@ void TupSelfUpgrader::DownloadNextFile(bool First)
         ++m_fileIndex;
     }
     if (m_fileIndex >= m_fileURLs.size()) {
-        FinishUpgrade();
+        finishUpgrade();
         return;
     }
     const QString url = m_fileURLs.at(m_fileIndex);
     m_currentFile = url;
-    ProgressFileLines(url, m_fileIndex + 1, int(m_fileURLs.size()));
+    progressFileLines(url, m_fileIndex + 1, int(m_fileURLs.size()));
     SetURL(url);
     m_currentFileTime = 0;
     const QString name = releaseFileName(url);
     if (name.isEmpty()) {
-        LostFile(localFileError);
+        lostFile(localFileError);
         return;
     }
     m_currentFile = upgradeTempFile(ProgramFolder(), name);
@@ -78,21 +78,21 @@ void TupSelfUpgrader::DownloadNextFile(bool First)
     // The engine reports a target it cannot create with no event the upgrade reacts to; find out first.
     QFile probe(m_currentFile);
     if (!probe.open(QIODevice::WriteOnly)) {
-        LostFile(localFileError);
+        lostFile(localFileError);
         return;
     }
     probe.close();
     probe.remove();
     if (!StartTransfer())
-        LostFile(localFileError);
+        lostFile(localFileError);
 }
 
-void TupSelfUpgrader::HeaderInfo(int ContentLength, TDateTime LastModified, bool &Continue)
+void TupSelfUpgrader::headerInfo(int ContentLength, TDateTime LastModified, bool &Continue)
 {
     if (m_infoFileMode)
         return;
     m_currentFileTime = LastModified;
-    ProgressSizeLine(ContentLength);
+    progressSizeLine(ContentLength);
     if (m_miscFilesUpgrade == mfuOnlyIfSizeDifferent && ContentLength != 0 && m_fileURLs.size() > 1) {
         const QString target = m_currentFile.left(m_currentFile.size() - 5);
         const bool isProgram =
@@ -104,7 +104,7 @@ void TupSelfUpgrader::HeaderInfo(int ContentLength, TDateTime LastModified, bool
         OnFileStart(this, URL(), ContentLength, LastModified, Continue);
 }
 
-void TupSelfUpgrader::TransferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft,
+void TupSelfUpgrader::transferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft,
                                        quint8 PercentDone, float TransferRate)
 {
     if (m_infoFileMode)
@@ -114,10 +114,10 @@ void TupSelfUpgrader::TransferProgress(int ContentLength, int BytesReceived, int
     if (OnProgress)
         OnProgress(this, URL(), ContentLength, BytesReceived, ElapsedSeconds, SecondsLeft, PercentDone, total,
                    TransferRate);
-    ProgressFigures(PercentDone, total, TransferRate, SecondsLeft);
+    progressFigures(PercentDone, total, TransferRate, SecondsLeft);
 }
 
-void TupSelfUpgrader::FileReceived(QIODevice *Stream)
+void TupSelfUpgrader::fileReceived(QIODevice *Stream)
 {
     // A reply without Content-Length arrives in memory; it goes to its temporary file like any other, so that
     // every file reported done is on disk and checked.
@@ -129,13 +129,13 @@ void TupSelfUpgrader::FileReceived(QIODevice *Stream)
         out.close();
         if (!written) {
             QFile::remove(m_currentFile);
-            LostFile(localFileError);
+            lostFile(localFileError);
             return;
         }
     }
     if (!m_info || !releaseFileHashMatches(*m_info, m_releaseFiles.at(m_fileIndex).key, m_currentFile)) {
         QFile::remove(m_currentFile);
-        LostFile(200);
+        lostFile(200);
         return;
     }
     if (m_currentFileTime != 0)
@@ -145,13 +145,13 @@ void TupSelfUpgrader::FileReceived(QIODevice *Stream)
     DownloadNextFile(false);
 }
 
-void TupSelfUpgrader::TransferCancelled()
+void TupSelfUpgrader::transferCancelled()
 {
     if (!m_infoFileMode)
         DownloadNextFile(false);
 }
 
-void TupSelfUpgrader::LostFile(int ErrorCode)
+void TupSelfUpgrader::lostFile(int ErrorCode)
 {
     // Whatever came of this file is not put in place.
     if (m_currentFile.endsWith(QLatin1String(upgradeTempSuffix)))
@@ -176,10 +176,10 @@ void TupSelfUpgrader::LostFile(int ErrorCode)
         AbortUpgrade();
 }
 
-void TupSelfUpgrader::FinishUpgrade()
+void TupSelfUpgrader::finishUpgrade()
 {
-    if (ProgressOpen()) {
-        CompletedAndWait();
+    if (progressOpen()) {
+        completedAndWait();
         if (m_aborted)
             return;
     }
@@ -218,7 +218,7 @@ void TupSelfUpgrader::RunSwapProgram(const QString &Params)
     if (!started) {
         // Nothing would restart the program: it keeps running and says so.
         ShowUpgradeError(swapProgramNotStartedText());
-        RemoveTempFiles();
+        removeTempFiles();
         return;
     }
     m_tempFiles.clear();

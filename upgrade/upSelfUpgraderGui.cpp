@@ -10,12 +10,12 @@
 
 namespace vadev {
 
-bool TupSelfUpgrader::AskUpgrade(const QString &message)
+bool TupSelfUpgrader::askUpgrade(const QString &message)
 {
     return TupSelfUpgraderUpgradeMessageForm::ShowUpgradeQuestion(message);
 }
 
-bool TupSelfUpgrader::AskPassword()
+bool TupSelfUpgrader::askPassword()
 {
     QString username = HTTPUsername();
     QString password;
@@ -36,12 +36,12 @@ void TupSelfUpgrader::ShowProgress()
             Qt::UniqueConnection);
 }
 
-bool TupSelfUpgrader::ProgressOpen() const
+bool TupSelfUpgrader::progressOpen() const
 {
     return TupSelfUpgraderWizardForm::instance() != nullptr;
 }
 
-void TupSelfUpgrader::ProgressFileLines(const QString &url, int number, int count)
+void TupSelfUpgrader::progressFileLines(const QString &url, int number, int count)
 {
     if (TupSelfUpgraderWizardForm *form = TupSelfUpgraderWizardForm::instance()) {
         form->setFileURL(url);
@@ -49,13 +49,13 @@ void TupSelfUpgrader::ProgressFileLines(const QString &url, int number, int coun
     }
 }
 
-void TupSelfUpgrader::ProgressSizeLine(int contentLength)
+void TupSelfUpgrader::progressSizeLine(int contentLength)
 {
     if (TupSelfUpgraderWizardForm *form = TupSelfUpgraderWizardForm::instance())
         form->showFileSize(contentLength);
 }
 
-void TupSelfUpgrader::ProgressFigures(quint8 percent, quint8 total, float rate, int secondsLeft)
+void TupSelfUpgrader::progressFigures(quint8 percent, quint8 total, float rate, int secondsLeft)
 {
     if (TupSelfUpgraderWizardForm *form = TupSelfUpgraderWizardForm::instance()) {
         form->setProgressCurrentFile(percent);
@@ -65,7 +65,7 @@ void TupSelfUpgrader::ProgressFigures(quint8 percent, quint8 total, float rate, 
     }
 }
 
-void TupSelfUpgrader::CompletedAndWait()
+void TupSelfUpgrader::completedAndWait()
 {
     QPointer<TupSelfUpgraderWizardForm> form = TupSelfUpgraderWizardForm::instance();
     if (!form)
@@ -80,7 +80,7 @@ void TupSelfUpgrader::CompletedAndWait()
         loop.exec();
 }
 
-void TupSelfUpgrader::CloseWindows()
+void TupSelfUpgrader::closeWindows()
 {
     TupSelfUpgraderUpgradeMessageForm::destroyInstance();
     TupSelfUpgraderWizardForm::destroyInstance();

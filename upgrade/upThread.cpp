@@ -123,7 +123,7 @@ bool WorkerState::synchronize(std::function<void()> method)
 
 void WorkerState::runCall(const std::function<void()> &method) const
 {
-    if (discarded || (owner && owner->Destroying()))
+    if (discarded || (owner && owner->destroying()))
         return;
     try {
         method();
@@ -151,7 +151,7 @@ void WorkerState::threadProc()
             try {
                 onFinish(owner);
             } catch (...) {
-                if (onException && !owner->Destroying())
+                if (onException && !owner->destroying())
                     onException(owner);
             }
         });
@@ -255,7 +255,7 @@ bool TupEventThread::Resume()
     state->onException = OnException;
     state->onFinish = OnFinish;
     state->osPriority = m_osPriority;
-    state->skipExecute = m_owner && m_owner->Destroying();
+    state->skipExecute = m_owner && m_owner->destroying();
     state->running = true;
     ++liveThreads;
     try {
@@ -333,7 +333,7 @@ TupCustomThread::TupCustomThread(TupComponent *owner)
 
 TupCustomThread::~TupCustomThread()
 {
-    BeginDestroy();
+    beginDestroy();
     if (m_worker->Running())
         ResetWorker();
     m_worker.reset();

@@ -13,11 +13,11 @@ class TupComponent : public QObject {
     Q_OBJECT
 public:
     explicit TupComponent(QObject *owner = nullptr) : QObject(owner) {}
-    bool Destroying() const { return m_destroying; }
+    bool destroying() const { return m_destroying; }
 
 protected:
     // The first statement of the destructor of every component that may have a worker delivering to it.
-    void BeginDestroy() { m_destroying = true; }
+    void beginDestroy() { m_destroying = true; }
 
 private:
     bool m_destroying = false;
