@@ -143,16 +143,16 @@ void TMainForm::buildStatusBar()
                   {120, Qt::AlignCenter, QStringLiteral("今天："), "todayPanel"},
                   {300, Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(vendorUrl()), "vendorPanel"}};
     for (int i = 0; i < 4; ++i) {
-        auto *label = new QLabel(panels[i].text, m_ui->StatusBar1);
+        auto *label = new QLabel(panels[i].text, m_ui->mainStatusBar);
         label->setObjectName(QString::fromLatin1(panels[i].name));
         label->setFixedWidth(panels[i].width);
         label->setAlignment(panels[i].alignment);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        m_ui->StatusBar1->addWidget(label);
+        m_ui->mainStatusBar->addWidget(label);
         m_panels[i] = label;
     }
-    m_ui->StatusBar1->setSizeGripEnabled(false);
+    m_ui->mainStatusBar->setSizeGripEnabled(false);
 }
 
 QMenu &TMainForm::PopupMenu1()

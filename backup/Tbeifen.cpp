@@ -56,7 +56,7 @@ Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
     m_ui->bannerIcon->setPixmap(toolbarIcon(ToolbarPicture::Backup).pixmap(32, 32));
     m_ui->bannerIcon->setAccessibleName(m_ui->bannerLabel->text());
     // Red in the built-in skin; the stored skins give these notes a red that reads on their background.
-    for (QLabel *note : {m_ui->Label2, m_ui->Label3}) {
+    for (QLabel *note : {m_ui->backupNote, m_ui->restoreWarning}) {
         QPalette palette = note->palette();
         palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
         note->setPalette(palette);
@@ -65,8 +65,8 @@ Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
     m_ui->Button1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     m_ui->BitBtn5->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
 
-    m_ui->Label1->setBuddy(m_ui->Edit1);
-    m_ui->Edit1->setAccessibleName(m_ui->Label1->text());
+    m_ui->backupFolderLabel->setBuddy(m_ui->Edit1);
+    m_ui->Edit1->setAccessibleName(m_ui->backupFolderLabel->text());
     m_ui->Edit2->setAccessibleName(QStringLiteral("备份文件"));
     for (QPushButton *button : {m_ui->BitBtn1, m_ui->Button1, m_ui->BitBtn5})
         button->setAccessibleName(button->text());

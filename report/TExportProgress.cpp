@@ -19,11 +19,11 @@ TExportProgress::TExportProgress(int recordCount, QWidget *parent)
     setFont(font);
     QFont bold = font;
     bold.setBold(true);
-    m_ui->Label1->setFont(bold);
-    m_ui->ProgressBar1->setRange(0, std::max(0, recordCount));
-    m_ui->ProgressBar1->setValue(0);
-    m_ui->ProgressBar1->setAccessibleName(m_ui->Label1->text());
-    setAccessibleName(m_ui->Label1->text());
+    m_ui->messageLabel->setFont(bold);
+    m_ui->progressBar->setRange(0, std::max(0, recordCount));
+    m_ui->progressBar->setValue(0);
+    m_ui->progressBar->setAccessibleName(m_ui->messageLabel->text());
+    setAccessibleName(m_ui->messageLabel->text());
     setFixedSize(300, 100);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -51,7 +51,7 @@ void ExportBar::paintEvent(QPaintEvent *)
 
 void TExportProgress::setPosition(int record)
 {
-    ExportBar &bar = *m_ui->ProgressBar1;
+    ExportBar &bar = *m_ui->progressBar;
     const int pixels = bar.filledWidth(record);
     if (pixels == m_drawnPixels)
         return;
@@ -82,12 +82,12 @@ void TExportProgress::paintEvent(QPaintEvent *)
 
 int TExportProgress::position() const
 {
-    return m_ui->ProgressBar1->value();
+    return m_ui->progressBar->value();
 }
 
 int TExportProgress::maximum() const
 {
-    return m_ui->ProgressBar1->maximum();
+    return m_ui->progressBar->maximum();
 }
 
 } // namespace vadev

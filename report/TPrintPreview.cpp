@@ -65,11 +65,11 @@ TPrintPreview::TPrintPreview(GridPrintDocument &document, QPrinter &printer, QWi
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_view = new PageView(*this);
-    m_ui->ScrollBox1->setWidget(m_view);
-    m_ui->ScrollBox1->setBackgroundRole(QPalette::Mid);
-    m_ui->ScrollBox1->setAccessibleName(QStringLiteral("打印预览"));
+    m_ui->pageArea->setWidget(m_view);
+    m_ui->pageArea->setBackgroundRole(QPalette::Mid);
+    m_ui->pageArea->setAccessibleName(QStringLiteral("打印预览"));
     // Fitted zooms follow the visible area, which the layout sizes after the window.
-    m_ui->ScrollBox1->viewport()->installEventFilter(this);
+    m_ui->pageArea->viewport()->installEventFilter(this);
 
     m_ui->ZoomBox->addItem(QStringLiteral("整页"), fitPage);
     m_ui->ZoomBox->addItem(QStringLiteral("页宽"), fitWidth);
@@ -136,11 +136,11 @@ void TPrintPreview::updatePageControls()
 qreal TPrintPreview::scale() const
 {
     const QSizeF page = m_document.pageSize();
-    const QSize area = m_ui->ScrollBox1->viewport()->size() - QSize(2 * gap + 4, 2 * gap + 4);
+    const QSize area = m_ui->pageArea->viewport()->size() - QSize(2 * gap + 4, 2 * gap + 4);
     if (m_zoom == fitPage)
         return std::max(0.01, std::min(area.width() / page.width(), area.height() / page.height()));
     if (m_zoom == fitWidth) {
-        const int bar = m_ui->ScrollBox1->verticalScrollBar()->sizeHint().width();
+        const int bar = m_ui->pageArea->verticalScrollBar()->sizeHint().width();
         return std::max(0.01, (area.width() - bar) / page.width());
     }
     return m_zoom / 100.0 * logicalDpiX() / GridPrintDocument::unitsPerInch;
@@ -159,7 +159,7 @@ void TPrintPreview::showPage(int index)
         return;
     m_page = index;
     updatePageControls();
-    m_ui->ScrollBox1->verticalScrollBar()->setValue(0);
+    m_ui->pageArea->verticalScrollBar()->setValue(0);
     m_view->update();
 }
 
@@ -272,7 +272,7 @@ void TPrintPreview::PageSetupButtonClick()
 
 bool TPrintPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui->ScrollBox1->viewport() && event->type() == QEvent::Resize && m_zoom <= 0)
+    if (watched == m_ui->pageArea->viewport() && event->type() == QEvent::Resize && m_zoom <= 0)
         updateViewSize();
     return QDialog::eventFilter(watched, event);
 }

@@ -36,9 +36,9 @@ Tuserglfm::Tuserglfm(QWidget *owner) : QWidget(owner), m_ui(std::make_unique<Ui:
     setUpPasswordBox(m_ui->LabeledEdit1);
     const std::pair<QLabel *, QWidget *> buddies[] = {{m_ui->LabeledEdit1Label, m_ui->LabeledEdit1},
                                                       {m_ui->Label1, m_ui->ListBox1},
-                                                      {m_ui->Label3, m_ui->Edit5},
-                                                      {m_ui->Label4, m_ui->Edit6},
-                                                      {m_ui->Label6, m_ui->Edit7}};
+                                                      {m_ui->resetUserLabel, m_ui->Edit5},
+                                                      {m_ui->newUserLabel, m_ui->Edit6},
+                                                      {m_ui->deleteUserLabel, m_ui->Edit7}};
     for (const auto &[label, box] : buddies) {
         label->setBuddy(box);
         box->setAccessibleName(label->text());
