@@ -636,6 +636,7 @@ qint64 Table::append(const QVariantMap &values)
                         QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoted(m_table)), {key});
     if (statement.step()) {
         std::vector<QVariant> cells;
+        cells.reserve(size_t(statement.columnCount()));
         for (int c = 0; c < statement.columnCount(); ++c)
             cells.push_back(statement.value(c));
         appendRow(cells);

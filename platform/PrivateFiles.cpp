@@ -24,7 +24,7 @@ QString createPrivateFileBeside(const QString &target)
         QString suffix;
         for (int i = 0; i < 8; ++i)
             suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        const QString path = info.absolutePath() + QLatin1Char('/') + info.fileName() + QLatin1Char('.') + suffix;
+        QString path = info.absolutePath() + QLatin1Char('/') + info.fileName() + QLatin1Char('.') + suffix;
         if (createPrivateFile(path))
             return path;
     }

@@ -18,7 +18,8 @@ iconv_t handle(void *cd)
 
 GbkEncoder::GbkEncoder() : m_cd(iconv_open("GBK", "UTF-16LE"))
 {
-    if (m_cd == reinterpret_cast<void *>(static_cast<intptr_t>(-1)))
+    // (iconv_t)-1 is how iconv_open says it failed; there is no other way to spell it.
+    if (m_cd == reinterpret_cast<void *>(static_cast<intptr_t>(-1))) // NOLINT(performance-no-int-to-ptr)
         throw Error(QStringLiteral("The C library cannot convert text to GBK (iconv)."));
 }
 

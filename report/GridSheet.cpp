@@ -95,7 +95,7 @@ public:
         : m_column(field >= 0 ? &data.column(field) : nullptr),
           m_type(field >= 0 ? data.field(field).type : FieldType::Text)
     {
-        if (!m_column)
+        if (!m_column || m_column->kind() == Column::Kind::Empty)
             m_how = How::Blank;
         else if (m_type == FieldType::Blob)
             m_how = How::Variant;
@@ -107,8 +107,6 @@ public:
             m_how = How::Float;
         else if (m_column->kind() == Column::Kind::Integer && m_type == FieldType::Integer)
             m_how = How::Integer;
-        else if (m_column->kind() == Column::Kind::Empty)
-            m_how = How::Blank;
         if (m_how == How::Text)
             m_encoded.resize(m_column->texts().size());
     }

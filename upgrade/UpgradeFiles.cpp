@@ -12,7 +12,7 @@ namespace vadev {
 
 QString releaseFileName(const QString &url)
 {
-    const QString name = URLToFileName(url);
+    QString name = URLToFileName(url);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     for (const QChar c : name)

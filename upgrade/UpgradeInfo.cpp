@@ -200,7 +200,7 @@ bool IsNewerVersion(const InfoFile &info, const RunningVersion &running)
 QByteArray expectedSha256(const InfoFile &info, const QByteArray &urlKey)
 {
     const QByteArray hex = info.value("sha256-" + urlKey);
-    if (hex.size() != 2 * crypto_hash_sha256_BYTES)
+    if (hex.size() != 2 * qsizetype(crypto_hash_sha256_BYTES))
         return {};
     for (char c : hex) {
         if (!isDigit(c) && !((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
@@ -217,7 +217,7 @@ QByteArray sha256OfFile(const QString &path)
         return {};
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    QByteArray chunk(qsizetype(64) * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
         if (got < 0)

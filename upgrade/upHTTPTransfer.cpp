@@ -14,7 +14,7 @@ namespace {
 
 static_assert(std::is_same_v<curl_socket_t, SocketHandle>, "the platform's sockets are libcurl's");
 
-constexpr qint64 maxHeaderBytes = 256 * 1024;
+constexpr qint64 maxHeaderBytes = qint64(256) * 1024;
 constexpr long maxRedirects = 10;
 constexpr long connectTimeoutSeconds = 60;
 constexpr long silentSecondsLimit = 300;
@@ -22,7 +22,7 @@ constexpr qsizetype headerBufferSize = 4096;   // a header value this long or lo
 constexpr qint64 maxReservedMemory = 64 << 20; // a memory target is never sized beyond this in advance
 constexpr qint64 maxBodyBytes = 0x7fffffff;     // BytesReceived is a 32-bit figure; nothing longer is taken
 constexpr qint64 maxFileChunk = 16 << 20;
-constexpr qint64 fileReadBlock = 256 * 1024; // a local file is read in blocks of at least this, then chunked
+constexpr qint64 fileReadBlock = qint64(256) * 1024; // a local file is read in blocks of at least this, then chunked
 
 struct CurlDeleter {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
@@ -448,6 +448,7 @@ std::optional<QString> TupHTTPTransfer::header(const QByteArray &name) const
 size_t TupHTTPTransfer::writeCallback(char *data, size_t size, size_t count, void *self)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
+    const size_t bytes = size * count; // libcurl never hands over more than CURL_MAX_WRITE_SIZE at once
     try {
         if (TupCustomThread::CurrentDiscarded())
             return 0;
@@ -455,9 +456,9 @@ size_t TupHTTPTransfer::writeCallback(char *data, size_t size, size_t count, voi
             t->m_headersHandled = true;
             t->m_readBody = t->afterHeaders();
         }
-        if (!t->m_readBody || !t->store(data, qint64(size * count)))
+        if (!t->m_readBody || !t->store(data, qint64(bytes)))
             return 0;
-        return size * count;
+        return bytes;
     } catch (...) {
         t->m_caught = std::current_exception();
         return 0;
@@ -467,7 +468,8 @@ size_t TupHTTPTransfer::writeCallback(char *data, size_t size, size_t count, voi
 size_t TupHTTPTransfer::headerCallback(char *data, size_t size, size_t count, void *self)
 {
     auto *t = static_cast<TupHTTPTransfer *>(self);
-    const qsizetype length = qsizetype(size * count);
+    const size_t bytes = size * count;
+    const auto length = qsizetype(bytes);
     t->m_headerBytes += length;
     if (t->m_headerBytes > maxHeaderBytes)
         return 0;
@@ -482,7 +484,7 @@ size_t TupHTTPTransfer::headerCallback(char *data, size_t size, size_t count, vo
         if (t->m_blockComplete)
             t->headersComplete();
     }
-    return t->m_headersHandled && !t->m_readBody ? 0 : size * count;
+    return t->m_headersHandled && !t->m_readBody ? 0 : bytes;
 }
 
 // The reply's headers are in. When it is the reply to be reported, its headers are reported now rather than

@@ -288,7 +288,7 @@ TDateTime ParseHTTPDate(const QString &input)
         const auto hours = strictInt(s.mid(1, 2));
         const auto minutes = strictInt(s.mid(3, 2));
         if (hours && minutes && *hours >= 0 && *hours < 24 && *minutes >= 0 && *minutes < 60)
-            offset = (*hours * 3600 + *minutes * 60) * (s.at(0) == QLatin1Char('-') ? -1 : 1);
+            offset = (qint64(*hours) * 3600 + qint64(*minutes) * 60) * (s.at(0) == QLatin1Char('-') ? -1 : 1);
     }
     // The local time of that very instant (its own daylight-saving state), not the state of today.
     return toTDateTime(utc.addSecs(-offset).toLocalTime());
