@@ -12,7 +12,7 @@ program=(
 )
 tests=(
   sqlcipher minisign curl poppler-utils libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev desktop-file-utils
   gnumeric python3-xlrd openbox x11-utils
 )
