@@ -72,7 +72,7 @@ QString defaultOpenCommand(const QString &extension)
     if (!type.isValid() || type.isDefault())
         return {};
     for (const QString &id : associatedApplications(type.name())) {
-        const QString command = execOf(id);
+        QString command = execOf(id);
         if (!command.isEmpty())
             return command;
     }

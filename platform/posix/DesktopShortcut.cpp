@@ -76,7 +76,7 @@ QString writeIconFile(const DesktopShortcut &shortcut)
 
 QString desktopFolder()
 {
-    const QString fromEnvironment = qEnvironmentVariable("XDG_DESKTOP_DIR");
+    QString fromEnvironment = qEnvironmentVariable("XDG_DESKTOP_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
