@@ -147,7 +147,8 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
             const double total = static_cast<double>(random() % 500000) / 100.0 + 1.0;
             const double settled =
                 random() % 4 == 0 ? std::round(static_cast<double>(random() % 100) * total) / 100.0 : total;
-            const double rest = formatGeneral(total - settled).toDouble();
+            // Amounts are whole cents, so is what is left; the difference of two doubles is not.
+            const double rest = std::round((total - settled) * 100.0) / 100.0;
             QVariantList values{income ? QStringLiteral("收入") : QStringLiteral("支出"), dateText(first.addDays(day)),
                                 summary, unit};
             if (income)
