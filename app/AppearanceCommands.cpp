@@ -4,11 +4,11 @@
 #include "app/Skins.h"
 #include "app/TMainForm.h"
 #include "backup/Tbeifen.h"
-#include "users/Tchangepassfm.h"
-#include "users/Tuserglfm.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
+#include "users/Tchangepassfm.h"
+#include "users/Tuserglfm.h"
 
 #include <QMenu>
 #include <QToolButton>

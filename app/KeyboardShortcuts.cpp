@@ -1,8 +1,8 @@
 #include "app/KeyboardShortcuts.h"
 
 #include "app/TMainForm.h"
-#include "ledger/EntryController.h"
 #include "grid/LedgerGrid.h"
+#include "ledger/EntryController.h"
 #include "report/PrintExportActions.h"
 
 #include "ui_TMainForm.h"
@@ -51,7 +51,8 @@ void installShortcuts(TMainForm &form, Ui::TMainForm &ui)
     const QList<QAction *> entryItems = form.entryController().menuActions(); // new, modify, delete
 
     const QKeySequence newLine(QKeySequence::New);
-    bindKey(form, newLine, QStringLiteral("newLineKey"), [&ui] { ui.newLineButton->click(); }, entryItems.value(0));
+    bindKey(
+        form, newLine, QStringLiteral("newLineKey"), [&ui] { ui.newLineButton->click(); }, entryItems.value(0));
     showKey(ui.newLineButton, newLine);
 
     const QKeySequence find(QKeySequence::Find);
@@ -66,22 +67,27 @@ void installShortcuts(TMainForm &form, Ui::TMainForm &ui)
     ui.refreshButton->setToolTip(withKey(ui.refreshButton->text(), refresh));
 
     const QKeySequence print(QKeySequence::Print);
-    bindKey(form, print, QStringLiteral("printKey"), [&ui] { ui.ToolButton22->click(); }, form.printExport().N5());
+    bindKey(
+        form, print, QStringLiteral("printKey"), [&ui] { ui.ToolButton22->click(); }, form.printExport().N5());
     showKey(ui.ToolButton22, print);
 
     const QKeySequence exportKey(Qt::CTRL | Qt::Key_E);
     QAction *excel = form.printExport().Excel1();
-    bindKey(form, exportKey, QStringLiteral("exportKey"), [excel] { excel->trigger(); }, excel);
+    bindKey(
+        form, exportKey, QStringLiteral("exportKey"), [excel] { excel->trigger(); }, excel);
 
     // Delete asks about the grid's current line, and only while the grid has the focus: in a text box the
     // key deletes characters.
     const QKeySequence deleteKey(QKeySequence::Delete);
     LedgerGrid *grid = ui.DBGrid1;
     QAction *deleteItem = entryItems.value(2);
-    bindKey(*grid, deleteKey, QStringLiteral("deleteKey"), [grid, deleteItem] {
-        if (grid->currentIndex().isValid() && deleteItem)
-            deleteItem->trigger();
-    }, deleteItem, Qt::WidgetShortcut);
+    bindKey(
+        *grid, deleteKey, QStringLiteral("deleteKey"),
+        [grid, deleteItem] {
+            if (grid->currentIndex().isValid() && deleteItem)
+                deleteItem->trigger();
+        },
+        deleteItem, Qt::WidgetShortcut);
     showKey(ui.deleteLineButton, deleteKey);
 }
 

@@ -1,13 +1,13 @@
 #include "app/Startup.h"
 
 #include "app/CommandLine.h"
-#include "resources/ProgramIcon.h"
 #include "app/TMainForm.h"
 #include "app/WorkingLedger.h"
 #include "data/Tdmfm.h"
-#include "platform/Dialogs.h"
 #include "platform/BuildConfigAccess.h"
+#include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "resources/ProgramIcon.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
@@ -31,8 +31,8 @@ void useProgramFonts(QApplication &app)
 {
     // Ask for Chinese families by name so that Linux never falls back to Japanese glyph shapes.
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")});
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
+                      QStringLiteral("Noto Serif CJK SC")});
     app.setFont(font);
 }
 

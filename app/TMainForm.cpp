@@ -2,38 +2,38 @@
 
 #include "ui_TMainForm.h"
 
+#include "BuildConfig.h"
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
 #include "app/KeyboardShortcuts.h"
-#include "resources/ToolbarIcons.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
+#include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerController.h"
-#include "grid/LedgerGrid.h"
 #include "ledger/LedgerStatements.h"
-#include "report/PrintExportActions.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WindowFrame.h"
+#include "report/PrintExportActions.h"
+#include "resources/ToolbarIcons.h"
 #include "upgrade/upSelfUpgrader.h"
-#include "BuildConfig.h"
 #include "users/Tloginfm.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
-#include <QWindow>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace vadev {
 
@@ -51,7 +51,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_entryPanel = new EntryPanel(m_ui->centralWidget);
     m_entryPanel->move(272, 208);
     m_entryPanel->hide();
-    m_entryController = new EntryController(*m_entryPanel, [this] { refresh(); }, this);
+    m_entryController = new EntryController(
+        *m_entryPanel, [this] { refresh(); }, this);
     m_entryController->connectToolbar(m_ui->newLineButton, m_ui->deleteLineButton);
     m_entryController->connectGrid(m_ui->DBGrid1);
     buildToolbar();
@@ -119,9 +120,10 @@ void TMainForm::buildToolbar()
     const struct {
         QToolButton *button;
         ToolbarPicture picture;
-    } buttons[] = {{m_ui->newLineButton, ToolbarPicture::NewLine},   {m_ui->deleteLineButton, ToolbarPicture::DeleteLine},
-                   {m_ui->ToolButton22, ToolbarPicture::Print},      {m_ui->backupButton, ToolbarPicture::Backup},
-                   {m_ui->settingsButton, ToolbarPicture::Settings}, {m_ui->supportButton, ToolbarPicture::Support}};
+    } buttons[] = {
+        {m_ui->newLineButton, ToolbarPicture::NewLine},   {m_ui->deleteLineButton, ToolbarPicture::DeleteLine},
+        {m_ui->ToolButton22, ToolbarPicture::Print},      {m_ui->backupButton, ToolbarPicture::Backup},
+        {m_ui->settingsButton, ToolbarPicture::Settings}, {m_ui->supportButton, ToolbarPicture::Support}};
     for (const auto &b : buttons) {
         b.button->setIcon(toolbarIcon(b.picture));
         b.button->setFixedSize(55, 51);
@@ -315,8 +317,8 @@ void TMainForm::onFirstShow()
     m_entryPanel->hide();
     useInstantHints();
     const QDate today = services().clock->today();
-    for (QDateEdit *box : {m_ui->fromDateEdit, m_ui->toDateEdit, m_entryPanel->findChild<QDateEdit *>(
-                                                                      QStringLiteral("dateBox"))})
+    for (QDateEdit *box :
+         {m_ui->fromDateEdit, m_ui->toDateEdit, m_entryPanel->findChild<QDateEdit *>(QStringLiteral("dateBox"))})
         if (box)
             box->setDate(today);
     // 5. - 7.

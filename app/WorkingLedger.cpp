@@ -15,8 +15,8 @@ namespace vadev {
 
 namespace {
 const QString ledgerFileName = QStringLiteral("data.mdb");
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                               QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions ownerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 } // namespace
 
 QString userDataFolder(QString *error)
@@ -26,9 +26,9 @@ QString userDataFolder(QString *error)
     if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) ||
         !QFile::setPermissions(folder, ownerOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser)) {
         if (error)
-            *error = QStringLiteral("无法建立数据文件夹“%1”。请检查主文件夹的权限或剩余空间。")
-                         .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("~/.local/share/vadev")
-                                                                        : folder));
+            *error =
+                QStringLiteral("无法建立数据文件夹“%1”。请检查主文件夹的权限或剩余空间。")
+                    .arg(QDir::toNativeSeparators(folder.isEmpty() ? QStringLiteral("~/.local/share/vadev") : folder));
         return {};
     }
     return folder;
@@ -44,10 +44,11 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
     const QString folder = QDir::currentPath();
     try {
         if (!QFileInfo::exists(ledgerFileName)) {
-            const QString question = noLedgerSentence(folder) +
-                                     QStringLiteral("\n\n要在这里新建一个空账本吗？新账本中只有管理员“%1”，初始密码为 %2，"
-                                                    "登录后请及时修改密码。")
-                                         .arg(QString::fromUtf8(administratorName), QString::fromUtf8(defaultPassword));
+            const QString question =
+                noLedgerSentence(folder) +
+                QStringLiteral("\n\n要在这里新建一个空账本吗？新账本中只有管理员“%1”，初始密码为 %2，"
+                               "登录后请及时修改密码。")
+                    .arg(QString::fromUtf8(administratorName), QString::fromUtf8(defaultPassword));
             if (!askYesNo(parent, applicationTitle(), question, Yes)) {
                 *message = noLedgerSentence(folder);
                 return nullptr;

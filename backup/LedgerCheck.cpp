@@ -1,9 +1,9 @@
 #include "backup/LedgerCheck.h"
 
 #include "data/Connection.h"
+#include "data/PasswordHash.h"
 #include "data/Schema.h"
 #include "platform/Error.h"
-#include "data/PasswordHash.h"
 
 #include <QMap>
 

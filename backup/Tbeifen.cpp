@@ -2,7 +2,6 @@
 
 #include "ui_Tbeifen.h"
 
-#include "resources/ToolbarIcons.h"
 #include "backup/ConfirmingCopy.h"
 #include "backup/LedgerCheck.h"
 #include "backup/LedgerRestore.h"
@@ -12,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
+#include "resources/ToolbarIcons.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -148,7 +148,8 @@ void Tbeifen::BitBtn1Click()
             copy.create(temporary, databaseKey());
             copyDatabase(live, copy);
         };
-        const ConfirmingCopy::Result result = ConfirmingCopy::copy(this, databaseFile(), m_ui->Edit1->text(), copyLedger);
+        const ConfirmingCopy::Result result =
+            ConfirmingCopy::copy(this, databaseFile(), m_ui->Edit1->text(), copyLedger);
         if (result.ok())
             showMessage(this, QStringLiteral("数据库备份成功！"));
         else

@@ -7,12 +7,12 @@
 
 #include "data/Schema.h"
 #include "data/Tdmfm.h"
+#include "platform/Services.h"
 #include "report/GridPrintDocument.h"
 #include "report/PrintExportActions.h"
 #include "report/TGridToExcel.h"
 #include "report/TPrintGrid.h"
 #include "report/TPrintPreview.h"
-#include "platform/Services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "data/Tdmfm.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
+#include "platform/Services.h"
 #include "report/PrintExportActions.h"
 #include "report/TGridToExcel.h"
-#include "platform/Services.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
@@ -31,8 +31,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -109,8 +109,7 @@ struct Samples {
     static void spread(const char *name, const char *side, std::vector<double> v)
     {
         std::sort(v.begin(), v.end());
-        std::fprintf(stderr, "%s %s: min=%.1f median=%.1f max=%.1f ms\n", name, side, v.front(), median(v),
-                     v.back());
+        std::fprintf(stderr, "%s %s: min=%.1f median=%.1f max=%.1f ms\n", name, side, v.front(), median(v), v.back());
     }
     void report(const char *name) const
     {

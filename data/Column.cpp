@@ -38,11 +38,16 @@ QString Column::dayText(qint32 day)
     int month = 0;
     int dayOfMonth = 0;
     QDate::fromJulianDay(day).getDate(&year, &month, &dayOfMonth);
-    const char16_t text[10] = {char16_t(u'0' + year / 1000),       char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),    char16_t(u'0' + year % 10),
-                               u'-',                               char16_t(u'0' + month / 10),
-                               char16_t(u'0' + month % 10),        u'-',
-                               char16_t(u'0' + dayOfMonth / 10),   char16_t(u'0' + dayOfMonth % 10)};
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'-',
+                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),
+                               u'-',
+                               char16_t(u'0' + dayOfMonth / 10),
+                               char16_t(u'0' + dayOfMonth % 10)};
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 

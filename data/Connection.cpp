@@ -31,7 +31,8 @@ namespace {
 [[noreturn]] void fail(sqlite3 *db, const QString &path = {})
 {
     const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
-    const QString text = db ? engineErrorText(code, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("out of memory");
+    const QString text =
+        db ? engineErrorText(code, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("out of memory");
     throw DbError(explainDbError(code, text, path), code);
 }
 
@@ -152,8 +153,8 @@ Statement::Statement(const Connection &connection, const QString &sql, const QVa
     if (!connection.isOpen())
         throw DbError(QStringLiteral("Connection is closed"));
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection.handle(), text.constData(), static_cast<int>(text.size()), &m_stmt,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(connection.handle(), text.constData(), static_cast<int>(text.size()), &m_stmt, nullptr) !=
+        SQLITE_OK)
         fail(connection.handle(), fileOf(connection.handle()));
     bind(params, sql);
 }
@@ -190,8 +191,8 @@ void Statement::bind(const QVariantList &params, const QString &sql)
             }
             default: {
                 const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()),
-                                       SQLITE_TRANSIENT);
+                rc =
+                    sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
                 break;
             }
             }

@@ -16,9 +16,9 @@ void copyDatabase(Connection &from, Connection &to)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw DbError(explainDbError(sqlite3_errcode(to.handle()), QString::fromUtf8(sqlite3_errmsg(to.handle())),
-                                     to.path()),
-                      sqlite3_errcode(to.handle()));
+        throw DbError(
+            explainDbError(sqlite3_errcode(to.handle()), QString::fromUtf8(sqlite3_errmsg(to.handle())), to.path()),
+            sqlite3_errcode(to.handle()));
     // The busy handlers already waited on each lock; a step that still finds one taken is tried again
     // until the same time has passed once more.
     QElapsedTimer waited;

@@ -369,9 +369,8 @@ void Dataset::sortByKeys(const std::vector<quint32> &keys, quint32 maxKey)
         m_order = std::move(sorted);
         return;
     }
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int x, int y) {
-        return keys[static_cast<size_t>(x)] < keys[static_cast<size_t>(y)];
-    });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](int x, int y) { return keys[static_cast<size_t>(x)] < keys[static_cast<size_t>(y)]; });
 }
 
 void Dataset::sortTexts(int c)
@@ -387,8 +386,7 @@ void Dataset::sortTexts(int c)
         sortKeys.push_back(collator.sortKey(text));
     std::vector<quint32> byKey(texts.size());
     std::iota(byKey.begin(), byKey.end(), 0u);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](quint32 x, quint32 y) { return sortKeys[x].compare(sortKeys[y]) < 0; });
+    std::sort(byKey.begin(), byKey.end(), [&](quint32 x, quint32 y) { return sortKeys[x].compare(sortKeys[y]) < 0; });
     // Equal keys share a rank; a missing text ranks before every text.
     std::vector<quint32> rankOfText(texts.size());
     quint32 rank = 0;
@@ -599,8 +597,7 @@ void Dataset::appendRow(const std::vector<QVariant> &cells)
     Q_EMIT currentChanged(m_current);
 }
 
-Table::Table(Connection &connection, QString name, const QString &tableName, const QString &keyColumn,
-             QObject *parent)
+Table::Table(Connection &connection, QString name, const QString &tableName, const QString &keyColumn, QObject *parent)
     : Dataset(connection, std::move(name), parent), m_table(tableName)
 {
     setSql(QStringLiteral("SELECT * FROM %1").arg(quoted(tableName)));
@@ -632,8 +629,7 @@ qint64 Table::append(const QVariantMap &values)
                           .arg(quoted(m_table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                       params);
     const qint64 key = m_connection.lastInsertId();
-    Statement statement(m_connection,
-                        QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoted(m_table)), {key});
+    Statement statement(m_connection, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoted(m_table)), {key});
     if (statement.step()) {
         std::vector<QVariant> cells;
         cells.reserve(size_t(statement.columnCount()));

@@ -89,8 +89,8 @@ public:
     void reloadRow(int row);
 
 Q_SIGNALS:
-    void reset();                 // opened, closed or sorted
-    void rowChanged(int row);     // values of one row changed
+    void reset();             // opened, closed or sorted
+    void rowChanged(int row); // values of one row changed
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowAppended(int row);

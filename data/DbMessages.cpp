@@ -10,8 +10,9 @@ namespace vadev {
 namespace {
 QString fileName(const QString &path)
 {
-    return path.isEmpty() ? QStringLiteral("账本文件")
-                          : QStringLiteral("账本文件“%1”").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    return path.isEmpty()
+               ? QStringLiteral("账本文件")
+               : QStringLiteral("账本文件“%1”").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 QString withEngineText(const QString &sentence, const QString &engineText)

@@ -2,17 +2,17 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/PasswordHash.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Text.h"
-#include "data/PasswordHash.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -30,8 +30,8 @@ void createSchema(Connection &connection)
     connection.exec(QStringLiteral("CREATE TABLE userdb(username TEXT COLLATE NOCASE, passwd TEXT)"));
     // One account per name, letter case ignored: two rows of one name could never sign in.
     connection.exec(QStringLiteral("CREATE UNIQUE INDEX userdb_username ON userdb(username)"));
-    connection.exec(QStringLiteral(
-        "CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT)"));
+    connection.exec(
+        QStringLiteral("CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT)"));
 }
 
 void createDatabase(const QString &path, const QByteArray &key)
@@ -74,16 +74,16 @@ template <size_t N> QString pick(std::mt19937 &random, const char *const (&words
 // receipt; thousands of distinct texts, each used again and again.
 std::vector<QString> demoSummaries(std::mt19937 &random, bool income, size_t count)
 {
-    static const char *const incomeActs[] = {"销售", "零售", "批发", "收回", "代销", "出租", "维修", "加工",
-                                             "咨询", "服务", "退回", "预收"};
-    static const char *const expenseActs[] = {"采购", "支付", "购买", "报销", "预付", "缴纳", "维修", "租用",
-                                              "运输", "结算"};
+    static const char *const incomeActs[] = {"销售", "零售", "批发", "收回", "代销", "出租",
+                                             "维修", "加工", "咨询", "服务", "退回", "预收"};
+    static const char *const expenseActs[] = {"采购", "支付", "购买", "报销", "预付",
+                                              "缴纳", "维修", "租用", "运输", "结算"};
     static const char *const goods[] = {
-        "大米",   "面粉",   "食用油", "白糖",   "茶叶",   "饮料",     "啤酒",   "香烟",   "洗衣粉", "毛巾",
-        "电线",   "水泥",   "钢材",   "木板",   "油漆",   "五金配件", "灯具",   "开关",   "水管",   "瓷砖",
-        "电脑",   "打印机", "复印纸", "墨盒",   "文具",   "办公桌",   "空调",   "冰箱",   "电视机", "手机",
-        "工资",   "房租",   "水电费", "电话费", "网费",   "运费",     "广告费", "税款",   "保险费", "工商费",
-        "货款",   "服务费", "加工费", "佣金",   "押金",   "利息",     "设备",   "配件",   "包装箱", "标签"};
+        "大米", "面粉",   "食用油", "白糖",   "茶叶", "饮料",     "啤酒",   "香烟", "洗衣粉", "毛巾",
+        "电线", "水泥",   "钢材",   "木板",   "油漆", "五金配件", "灯具",   "开关", "水管",   "瓷砖",
+        "电脑", "打印机", "复印纸", "墨盒",   "文具", "办公桌",   "空调",   "冰箱", "电视机", "手机",
+        "工资", "房租",   "水电费", "电话费", "网费", "运费",     "广告费", "税款", "保险费", "工商费",
+        "货款", "服务费", "加工费", "佣金",   "押金", "利息",     "设备",   "配件", "包装箱", "标签"};
     static const char *const notes[] = {"第%1批", "%1月份", "单号%1", "发票%1", "合同%1", "（%1号）"};
     std::vector<QString> result;
     result.reserve(count);
@@ -100,9 +100,9 @@ std::vector<QString> demoSummaries(std::mt19937 &random, bool income, size_t cou
 
 std::vector<QString> demoUnits(std::mt19937 &random, size_t count)
 {
-    static const char *const places[] = {"华兴", "东方", "宏达", "新华", "金穗", "恒通", "光明", "长城",
-                                         "永安", "利民", "大众", "天成", "兴隆", "富强", "万家", "鑫源",
-                                         "顺发", "和平", "德胜", "瑞丰"};
+    static const char *const places[] = {"华兴", "东方", "宏达", "新华", "金穗", "恒通", "光明",
+                                         "长城", "永安", "利民", "大众", "天成", "兴隆", "富强",
+                                         "万家", "鑫源", "顺发", "和平", "德胜", "瑞丰"};
     static const char *const trades[] = {"商贸", "电器", "物流", "书店", "粮油", "五金", "乳业", "建材",
                                          "餐饮", "装饰", "印刷", "汽修", "服装", "超市", "药房", "家具"};
     static const char *const forms[] = {"有限公司", "商店", "经营部", "门市部", "公司", "批发部"};

@@ -16,7 +16,8 @@ Tdmfm *current = nullptr;
 void requireLedgerTables(Connection &connection, const QString &path)
 {
     for (const char *table : {"data", "userdb", "rz"}) {
-        Statement statement(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
+        Statement statement(connection,
+                            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?"),
                             {QString::fromLatin1(table)});
         if (!statement.step() || statement.value(0).toInt() != 1) {
             connection.close();
@@ -37,8 +38,7 @@ void addMissingIndexes(Connection &connection)
 } // namespace
 
 Tdmfm::Tdmfm(QString databasePath, QObject *parent)
-    : QObject(parent), m_path(std::move(databasePath)),
-      m_query(m_connection, QStringLiteral("ADOQuery1"), this),
+    : QObject(parent), m_path(std::move(databasePath)), m_query(m_connection, QStringLiteral("ADOQuery1"), this),
       m_ledger(m_connection, QStringLiteral("ADOQuery15"), this),
       m_table(m_connection, QStringLiteral("ADOTable5"), QStringLiteral("data"), QStringLiteral("id"), this)
 {

@@ -22,7 +22,6 @@ struct FittedText {
 FittedText fitText(const QFont &font, const QString &text, int width, bool keepWhole);
 
 // Draws text in area as fitText would have it, vertically centred with the given alignment.
-void drawFittedText(QPainter &painter, const QRect &area, Qt::Alignment alignment, const QString &text,
-                    bool keepWhole);
+void drawFittedText(QPainter &painter, const QRect &area, Qt::Alignment alignment, const QString &text, bool keepWhole);
 
 } // namespace vadev

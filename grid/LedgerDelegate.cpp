@@ -34,8 +34,7 @@ bool LedgerDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const auto *model = qobject_cast<const LedgerModel *>(index.model());
         if (model && fittedCell(option, index).needsTooltip()) {
-            QToolTip::showText(event->globalPos(), model->cellText(index.row(), index.column()), view,
-                               option.rect);
+            QToolTip::showText(event->globalPos(), model->cellText(index.row(), index.column()), view, option.rect);
             return true;
         }
     }

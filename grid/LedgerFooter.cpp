@@ -1,8 +1,8 @@
 #include "grid/LedgerFooter.h"
 
 #include "grid/LedgerAccessibility.h"
-#include "ledger/LedgerColumns.h"
 #include "grid/LedgerHeader.h"
+#include "ledger/LedgerColumns.h"
 #include "ledger/LedgerModel.h"
 
 #include <QHeaderView>
@@ -60,8 +60,8 @@ void LedgerFooter::modelFooterChanged()
         for (int c = 0; c < LedgerModel::columns; ++c) {
             const QString text = m_model->footerDisplayText(c);
             if (!text.isEmpty())
-                parts << m_model->headerData(c, Qt::Horizontal, LedgerModel::TitleRole).toString() +
-                             QLatin1Char(' ') + text;
+                parts << m_model->headerData(c, Qt::Horizontal, LedgerModel::TitleRole).toString() + QLatin1Char(' ') +
+                             text;
         }
     }
     setAccessibleDescription(parts.join(QStringLiteral("；")));

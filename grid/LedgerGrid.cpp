@@ -1,10 +1,10 @@
 #include "grid/LedgerGrid.h"
 
 #include "data/Dataset.h"
-#include "ledger/LedgerColumns.h"
 #include "grid/LedgerDelegate.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerHeader.h"
+#include "ledger/LedgerColumns.h"
 #include "platform/BusyCursor.h"
 
 #include <QContextMenuEvent>
@@ -90,17 +90,14 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LedgerGrid::modelReset);
     // New sums may need wider amount columns.
     connect(&m_model, &LedgerModel::footerChanged, this, &LedgerGrid::stretchColumns);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (Dataset *d = m_model.dataset(); d && current.isValid())
-                    d->setRecNo(current.row());
-            });
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        Q_EMIT cellClicked(index.row());
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (Dataset *d = m_model.dataset(); d && current.isValid())
+            d->setRecNo(current.row());
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        Q_EMIT rowDoubleClicked(index.row());
-    });
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { Q_EMIT cellClicked(index.row()); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { Q_EMIT rowDoubleClicked(index.row()); });
 }
 
 LedgerGrid::~LedgerGrid()
@@ -267,7 +264,8 @@ int LedgerGrid::wholeWidth(int c) const
     if (column(c).summed)
         widest = m_model.footerDisplayText(c);
     else if (!mayBeCut(c))
-        widest = c == 1 ? QStringLiteral("0000-00-00") : QString::fromUtf8(column(c).caption).section(QLatin1Char('|'), 1);
+        widest =
+            c == 1 ? QStringLiteral("0000-00-00") : QString::fromUtf8(column(c).caption).section(QLatin1Char('|'), 1);
     return widest.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(widest) + 7;
 }
 

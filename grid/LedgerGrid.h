@@ -25,7 +25,7 @@ class LedgerGrid : public QTableView, public GridSource {
 public:
     // The columns the pop-up menu hides and shows, in the menu's order.
     static constexpr std::array<int, 5> hideableColumns{unitColumn, receivedColumn, receivableColumn, paidColumn,
-                                                           payableColumn};
+                                                        payableColumn};
 
     explicit LedgerGrid(QWidget *parent = nullptr);
     ~LedgerGrid() override;

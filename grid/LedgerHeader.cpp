@@ -65,7 +65,7 @@ LedgerHeader::LedgerHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent
 SortMark LedgerHeader::mark(int section) const
 {
     return section >= 0 && static_cast<size_t>(section) < m_marks.size() ? m_marks[static_cast<size_t>(section)]
-                                                                           : SortMark::None;
+                                                                         : SortMark::None;
 }
 
 void LedgerHeader::setMark(int section, SortMark mark)
@@ -111,8 +111,8 @@ void LedgerHeader::paintSection(QPainter *painter, const QRect &rect, int logica
     QRect textRect = lower.adjusted(2, 0, -2, 0);
     if (m != SortMark::None)
         textRect.adjust(0, 0, -10, 0);
-    const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal, LedgerModel::TitleRole).toString()
-                                 : QString();
+    const QString text =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, LedgerModel::TitleRole).toString() : QString();
     painter->drawText(textRect, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
     if (m != SortMark::None)
         drawTriangle(*painter, QPointF(lower.right() - 7, lower.center().y() + 0.5), 8, m == SortMark::Down,

@@ -34,11 +34,14 @@ EntryPanel::EntryPanel(QWidget *parent) : QFrame(parent), m_ui(std::make_unique<
     setFixedSize(401, 217);
     m_ui->closePicture->setPixmap(closePixmap());
     m_ui->closePicture->setAccessibleName(QStringLiteral("关闭"));
-    const std::pair<QLabel *, QWidget *> buddies[] = {
-        {m_ui->categoryLabel, m_ui->categoryBox},         {m_ui->dateLabel, m_ui->dateBox},
-        {m_ui->summaryLabel, m_ui->summaryBox},           {m_ui->unitLabel, m_ui->unitBox},
-        {m_ui->incomeTotalLabel, m_ui->incomeTotalEdit},  {m_ui->receivedLabel, m_ui->receivedEdit},
-        {m_ui->expenseTotalLabel, m_ui->expenseTotalEdit}, {m_ui->paidLabel, m_ui->paidEdit}};
+    const std::pair<QLabel *, QWidget *> buddies[] = {{m_ui->categoryLabel, m_ui->categoryBox},
+                                                      {m_ui->dateLabel, m_ui->dateBox},
+                                                      {m_ui->summaryLabel, m_ui->summaryBox},
+                                                      {m_ui->unitLabel, m_ui->unitBox},
+                                                      {m_ui->incomeTotalLabel, m_ui->incomeTotalEdit},
+                                                      {m_ui->receivedLabel, m_ui->receivedEdit},
+                                                      {m_ui->expenseTotalLabel, m_ui->expenseTotalEdit},
+                                                      {m_ui->paidLabel, m_ui->paidEdit}};
     for (const auto &[label, box] : buddies) {
         label->setBuddy(box);
         box->setAccessibleName(label->text());

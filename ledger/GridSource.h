@@ -12,17 +12,17 @@ class Dataset;
 class GridSource {
 public:
     virtual ~GridSource() = default;
-    virtual Dataset *dataset() const = 0;          // the ledger view; may be closed
+    virtual Dataset *dataset() const = 0; // the ledger view; may be closed
     virtual int columnCount() const = 0;
     virtual QString columnCaption(int column) const = 0; // "band|title"
     virtual QString columnField(int column) const = 0;   // field name in the dataset
     virtual bool columnVisible(int column) const = 0;
-    virtual int columnWidth(int column) const = 0;       // current width in pixels
+    virtual int columnWidth(int column) const = 0; // current width in pixels
     virtual Qt::Alignment columnAlignment(int column) const = 0;
-    virtual QString cellText(int row, int column) const = 0;   // as the grid shows it
-    virtual QString footerFixedText(int column) const = 0;     // the balance text; empty for sums
-    virtual QString footerDisplayText(int column) const = 0;   // what the footer shows (sum or text)
-    virtual QColor rowBackground(int row) const = 0;           // alternating or pale green
+    virtual QString cellText(int row, int column) const = 0; // as the grid shows it
+    virtual QString footerFixedText(int column) const = 0;   // the balance text; empty for sums
+    virtual QString footerDisplayText(int column) const = 0; // what the footer shows (sum or text)
+    virtual QColor rowBackground(int row) const = 0;         // alternating or pale green
 };
 
 } // namespace vadev

@@ -4,10 +4,10 @@
 
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
+#include "grid/LedgerGrid.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
-#include "grid/LedgerGrid.h"
 #include "ledger/LedgerRefresh.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "platform/BusyCursor.h"
@@ -41,9 +41,9 @@ LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &e
     connect(ui.balanceButton, &QPushButton::clicked, this, &LedgerController::balanceButtonClick);
     ui.fromDateEdit->installEventFilter(this);
     ui.toDateEdit->installEventFilter(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui.refreshButton, ui.queryButton, ui.incomeFilterCheck,
-                                                       ui.expenseFilterCheck, ui.dateFilterCheck,
-                                                       ui.monthFilterCheck, ui.balanceButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui.refreshButton, ui.queryButton, ui.incomeFilterCheck, ui.expenseFilterCheck,
+                                          ui.dateFilterCheck, ui.monthFilterCheck, ui.balanceButton})
         w->setAccessibleName(w->property("text").toString());
     dataModule();
 }
@@ -126,7 +126,7 @@ std::optional<QDate> LedgerController::readDate(QDateEdit *box)
     } catch (const Error &) {
     }
     showWarning(m_window, text.isEmpty() ? QStringLiteral("请输入查询日期！")
-                                        : QStringLiteral("“%1”不是有效的日期，请按 yyyy-mm-dd 输入！").arg(text));
+                                         : QStringLiteral("“%1”不是有效的日期，请按 yyyy-mm-dd 输入！").arg(text));
     box->setFocus(Qt::OtherFocusReason);
     return std::nullopt;
 }
@@ -194,8 +194,7 @@ void LedgerController::expenseFilterCheckClick(bool checked)
 void LedgerController::monthFilterCheckClick(bool checked)
 {
     guarded(m_window, [&] {
-        const SqlStatement statement =
-            checked ? monthStatement(services().clock->today()) : allLinesStatement();
+        const SqlStatement statement = checked ? monthStatement(services().clock->today()) : allLinesStatement();
         setBaseQuery(statement.sql, statement.params);
         refresh();
         services().settings->write(QStringLiteral("n0"), checked ? QStringLiteral("no") : QStringLiteral("yes"));

@@ -21,8 +21,7 @@ class QtShell final : public Shell {
 public:
     bool openUrl(const QUrl &url) override;
     bool openFile(const QString &path) override;
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory) override;
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
 };
 
 } // namespace vadev

@@ -49,8 +49,7 @@ QString dateTimeText(const QDateTime &dateTime)
 
 double parseFloat(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
     bool ok = false;
     double value = 0;
     if (number.match(text).hasMatch())
@@ -70,8 +69,9 @@ QDate parseDate(const QString &text)
     if (match.hasMatch())
         date = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
     if (!date.isValid())
-        throw Error(QStringLiteral("“%1”不是有效的日期。请按“年-月-日”填写，例如 2010-09-16。\n('%1' is not a valid date)")
-                        .arg(text));
+        throw Error(
+            QStringLiteral("“%1”不是有效的日期。请按“年-月-日”填写，例如 2010-09-16。\n('%1' is not a valid date)")
+                .arg(text));
     return date;
 }
 

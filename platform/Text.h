@@ -7,10 +7,10 @@
 namespace vadev {
 
 // The program's one way of writing numbers and dates as text.
-QString formatGeneral(double value);                 // at most 15 significant digits, "." decimal point
-QString dateText(const QDate &date);                 // yyyy-mm-dd
-QString timeText(const QTime &time);                 // hh:mm:ss
-QString dateTimeText(const QDateTime &dateTime);     // date, one blank, time
+QString formatGeneral(double value);             // at most 15 significant digits, "." decimal point
+QString dateText(const QDate &date);             // yyyy-mm-dd
+QString timeText(const QTime &time);             // hh:mm:ss
+QString dateTimeText(const QDateTime &dateTime); // date, one blank, time
 
 // Conversions that fail with the program's conversion messages (vadev::Error): what to type instead, then
 // "('%s' is not a valid floating point value)" or "('%s' is not a valid date)".

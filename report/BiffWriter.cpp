@@ -46,9 +46,7 @@ qsizetype fittingLength(const QByteArray &text, qsizetype limit = maxTextBytes)
 }
 } // namespace
 
-BiffWriter::BiffWriter(QIODevice &out) : m_out(out), m_buffer(std::make_unique<char[]>(bufferSize + 4 + 0xFFFF))
-{
-}
+BiffWriter::BiffWriter(QIODevice &out) : m_out(out), m_buffer(std::make_unique<char[]>(bufferSize + 4 + 0xFFFF)) {}
 
 void BiffWriter::outsideSheet(int row, int column)
 {
@@ -74,27 +72,27 @@ void BiffWriter::begin(QStringView sheetName)
 
     const QByteArray fontName = m_gbk.encode(u"宋体");
     header(typeFont, static_cast<quint16>(15 + fontName.size()));
-    put16(240);    // height in twentieths of a point
-    put16(0x0000); // not italic or struck out
-    put16(0x7FFF); // automatic colour
-    put16(400);    // normal weight
-    put16(0x0000); // no super- or subscript
-    m_buffer[m_used++] = 0;             // not underlined
-    m_buffer[m_used++] = 0;             // family
+    put16(240);             // height in twentieths of a point
+    put16(0x0000);          // not italic or struck out
+    put16(0x7FFF);          // automatic colour
+    put16(400);             // normal weight
+    put16(0x0000);          // no super- or subscript
+    m_buffer[m_used++] = 0; // not underlined
+    m_buffer[m_used++] = 0; // family
     m_buffer[m_used++] = static_cast<char>(gb2312CharSet);
-    m_buffer[m_used++] = 0;             // reserved
+    m_buffer[m_used++] = 0; // reserved
     m_buffer[m_used++] = static_cast<char>(fontName.size());
     std::memcpy(m_buffer.get() + m_used, fontName.constData(), static_cast<size_t>(fontName.size()));
     m_used += fontName.size();
 
     for (int i = 0; i < formats; ++i) {
         header(typeXf, 16);
-        put16(0x0000);                                    // font 0
-        put16(0x0000);                                    // general number format
-        put16(i < styleFormats ? 0xFFF5 : 0x0001);        // style (no parent) or locked cell of style 0
-        put16(0x0020);                                    // aligned by type, at the bottom
-        put16(0x20C0);                                    // automatic colours, no pattern
-        put16(0x0000);                                    // no borders
+        put16(0x0000);                             // font 0
+        put16(0x0000);                             // general number format
+        put16(i < styleFormats ? 0xFFF5 : 0x0001); // style (no parent) or locked cell of style 0
+        put16(0x0020);                             // aligned by type, at the bottom
+        put16(0x20C0);                             // automatic colours, no pattern
+        put16(0x0000);                             // no borders
         put32(0x00000000);
     }
 

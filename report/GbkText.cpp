@@ -45,8 +45,8 @@ const GbkEncoder::Block &GbkEncoder::block(char16_t c)
             const bool ok = iconv(handle(m_cd), &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
             const auto written = sizeof out - outLeft;
             if (ok && written == 2)
-                (*slot)[low] = static_cast<quint16>(static_cast<unsigned char>(out[0]) << 8 |
-                                                    static_cast<unsigned char>(out[1]));
+                (*slot)[low] =
+                    static_cast<quint16>(static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
             else if (ok && written == 1)
                 (*slot)[low] = static_cast<unsigned char>(out[0]);
         }

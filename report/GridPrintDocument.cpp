@@ -2,8 +2,8 @@
 
 #include "data/Dataset.h"
 #include "ledger/GridSource.h"
-#include "report/PdfTextMap.h"
 #include "platform/Error.h"
+#include "report/PdfTextMap.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,7 +14,7 @@
 namespace vadev {
 
 namespace {
-constexpr qreal pointUnits = GridPrintDocument::unitsPerInch / 72;  // one point
+constexpr qreal pointUnits = GridPrintDocument::unitsPerInch / 72;       // one point
 constexpr qreal screenPixelUnits = GridPrintDocument::unitsPerInch / 96; // one pixel of the grid on screen
 constexpr int alignFlags = Qt::TextWordWrap;
 
@@ -107,8 +107,8 @@ void GridPrintDocument::measure()
     m_footerHeight = m_lineHeight;
     if (m_settings.rowAutoStretch)
         for (const Column &column : m_columns)
-            m_footerHeight =
-                std::max(m_footerHeight, textHeight(m_grid.footerDisplayText(column.source), column.width - 2 * m_padX));
+            m_footerHeight = std::max(m_footerHeight,
+                                      textHeight(m_grid.footerDisplayText(column.source), column.width - 2 * m_padX));
     m_footerHeight += 2 * m_padY;
 }
 
@@ -182,8 +182,7 @@ bool GridPrintDocument::paginate(int budget)
             page.endRow = ++m_nextRow;
             --budget;
         }
-        if (m_nextRow == m_rows && !m_footerPlaced &&
-            (y + m_footerHeight <= bottom || page.endRow == page.firstRow)) {
+        if (m_nextRow == m_rows && !m_footerPlaced && (y + m_footerHeight <= bottom || page.endRow == page.firstRow)) {
             page.footer = true;
             m_footerPlaced = true;
             y += m_footerHeight;
@@ -270,9 +269,9 @@ void GridPrintDocument::paintRow(QPainter &painter, qreal y, qreal height, const
         painter.drawRect(cell);
         painter.setPen(Qt::black);
         const QString &text = texts.at(static_cast<qsizetype>(i));
-        const int flags = static_cast<int>(footer && text.isEmpty() ? Qt::AlignLeft
-                                                                     : m_grid.columnAlignment(column.source)) |
-                          alignFlags;
+        const int flags =
+            static_cast<int>(footer && text.isEmpty() ? Qt::AlignLeft : m_grid.columnAlignment(column.source)) |
+            alignFlags;
         const QRectF inner = cell.adjusted(m_padX, m_padY, -m_padX, -m_padY);
         const QFontMetricsF metrics(painter.font());
         const qreal advance = metrics.horizontalAdvance(text);
@@ -306,7 +305,8 @@ void GridPrintDocument::paintPage(QPainter &painter, int index, qreal dpiX, qrea
     painter.setFont(m_headerFont);
     painter.setPen(m_settings.headerFont.colour);
     const qreal headerText = lineHeightOf(m_headerFont);
-    painter.drawText(QRectF(m_content.left(), m_content.top(), m_content.width(), headerText), Qt::AlignHCenter, header);
+    painter.drawText(QRectF(m_content.left(), m_content.top(), m_content.width(), headerText), Qt::AlignHCenter,
+                     header);
     if (m_settings.headerRule != PrintSettings::Rule::None) {
         painter.setPen(QPen(Qt::black, m_lineWidth));
         const qreal ruleY = m_content.top() + headerText + 2 * pointUnits;
@@ -373,9 +373,10 @@ void GridPrintDocument::print(QPrinter &printer, int first, int last)
     // Text searched or copied in the file must read as printed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
         !repairPdfTextMap(printer.outputFileName()))
-        throw Error(QStringLiteral("PDF 文件“%1”已打印，但无法修正其中文字的对应表：复制或搜索时个别汉字可能显示为部首。"
-                                   "请检查这个文件是否可写。")
-                        .arg(printer.outputFileName()));
+        throw Error(
+            QStringLiteral("PDF 文件“%1”已打印，但无法修正其中文字的对应表：复制或搜索时个别汉字可能显示为部首。"
+                           "请检查这个文件是否可写。")
+                .arg(printer.outputFileName()));
 }
 
 } // namespace vadev

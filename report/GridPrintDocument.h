@@ -36,8 +36,8 @@ public:
     bool paginate(int budget);
     bool isComplete() const { return m_complete; }
     int knownPages() const { return static_cast<int>(m_pages.size()); }
-    bool hasPage(int index);   // lays out as far as needed
-    int pageCount();            // lays out everything
+    bool hasPage(int index); // lays out as far as needed
+    int pageCount();         // lays out everything
 
     // Draws page index (0-based) with the painter's origin at the paper's top-left corner of a device
     // of the given resolution.

@@ -1,11 +1,11 @@
 #include "report/GridSheet.h"
 
 #include "data/Dataset.h"
-#include "report/BiffWriter.h"
 #include "ledger/GridSource.h"
-#include "report/ReplacingFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "report/BiffWriter.h"
+#include "report/ReplacingFile.h"
 
 #include <QRegularExpression>
 

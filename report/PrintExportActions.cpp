@@ -1,11 +1,11 @@
 #include "report/PrintExportActions.h"
 
-#include "report/TGridToExcel.h"
-#include "report/TPrintGrid.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "report/TGridToExcel.h"
+#include "report/TPrintGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>

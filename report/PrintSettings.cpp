@@ -23,16 +23,17 @@ PrintSettings ledgerPrintSettings()
     s.title = QStringLiteral("Zenlo财务软件 ") + QString::fromUtf8(vendorUrl());
     s.gridFontFamilies = printFamilies(s.printFontName);
     // Stored as a GB2312 face; any Chinese Song face prints it.
-    const PrintFont heading{{QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                             QStringLiteral("Noto Sans CJK SC")},
-                            14,
-                            true,
-                            Qt::black};
-    s.beforeGrid = {{QStringLiteral("财 务 报 表"), heading, Qt::AlignHCenter},
-                    {QString(), {printFamilies(QStringLiteral("MS Sans Serif")), 8, false, Qt::black}, Qt::AlignHCenter}};
-    s.afterGrid = {{QString(), {printFamilies(QStringLiteral("Arial")), 10, true, Qt::black}, Qt::AlignLeft},
-                   {QStringLiteral("%[Today]"), {printFamilies(QStringLiteral("Arial")), 8, true, Qt::black},
-                    Qt::AlignLeft}};
+    const PrintFont heading{
+        {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")},
+        14,
+        true,
+        Qt::black};
+    s.beforeGrid = {
+        {QStringLiteral("财 务 报 表"), heading, Qt::AlignHCenter},
+        {QString(), {printFamilies(QStringLiteral("MS Sans Serif")), 8, false, Qt::black}, Qt::AlignHCenter}};
+    s.afterGrid = {
+        {QString(), {printFamilies(QStringLiteral("Arial")), 10, true, Qt::black}, Qt::AlignLeft},
+        {QStringLiteral("%[Today]"), {printFamilies(QStringLiteral("Arial")), 8, true, Qt::black}, Qt::AlignLeft}};
     return s;
 }
 

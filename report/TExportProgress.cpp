@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QScreen>
+#include <QSignalBlocker>
 
 namespace vadev {
 
@@ -15,7 +15,8 @@ TExportProgress::TExportProgress(int recordCount, QWidget *parent)
 {
     m_ui->setupUi(this);
     QFont font(QStringLiteral("SimSun"), 9);
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(
+        {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     setFont(font);
     QFont bold = font;
     bold.setBold(true);

@@ -42,7 +42,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-
     std::unique_ptr<Ui::TExportProgress> m_ui;
     int m_drawnPixels = 0; // the bar starts empty
     int m_redraws = 0;

@@ -1,13 +1,13 @@
 #include "report/TGridToExcel.h"
 
 #include "data/Dataset.h"
-#include "report/GridSheet.h"
-#include "report/TExportProgress.h"
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "report/GridSheet.h"
+#include "report/TExportProgress.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/GridSheet.h"
 #include "ledger/GridSource.h"
+#include "report/GridSheet.h"
 
 #include <QObject>
 #include <QString>

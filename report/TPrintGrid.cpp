@@ -20,9 +20,9 @@ QPrinter &TPrintGrid::printer()
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setFullPage(true);
         m_printer->setColorMode(m_settings.colour ? QPrinter::Color : QPrinter::GrayScale);
-        m_printer->setPageMargins(QMarginsF(m_settings.marginMm, m_settings.marginMm, m_settings.marginMm,
-                                            m_settings.marginMm),
-                                  QPageLayout::Millimeter);
+        m_printer->setPageMargins(
+            QMarginsF(m_settings.marginMm, m_settings.marginMm, m_settings.marginMm, m_settings.marginMm),
+            QPageLayout::Millimeter);
         m_printer->setDocName(QStringLiteral("财务报表"));
     }
     return *m_printer;

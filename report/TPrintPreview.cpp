@@ -3,9 +3,9 @@
 #include "ui_TPrintPreview.h"
 
 #include "grid/LedgerAccessibility.h"
-#include "report/GridPrintDocument.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
+#include "report/GridPrintDocument.h"
 
 #include <QApplication>
 #include <QKeyEvent>

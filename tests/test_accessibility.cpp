@@ -8,9 +8,9 @@
 #include "backup/Tbeifen.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
+#include "report/GridPrintDocument.h"
 #include "report/TExportProgress.h"
 #include "report/TPrintGrid.h"
-#include "report/GridPrintDocument.h"
 #include "report/TPrintPreview.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tloginfm.h"
@@ -78,7 +78,8 @@ void TestAccessibility::footerReadsAsNamedValues()
     Fixture f;
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("a"), QString(), {100, 100, 0});
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-02"), QStringLiteral("b"), QString(), {50.5, 20, 30.5});
-    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-03"), QStringLiteral("c"), QString(), {0, 0, 0, 30, 30, 0});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-03"), QStringLiteral("c"), QString(),
+              {0, 0, 0, 30, 30, 0});
     TMainForm form;
     form.setSignInId(-1);
     form.show();
@@ -159,8 +160,8 @@ void TestAccessibility::everyControlHasAName()
     TPrintPreview preview(*report, component.printer());
 
     QStringList unnamed;
-    for (QWidget *window : std::initializer_list<QWidget *>{&form, &login, &password, &users, &backup, &progress,
-                                                           &preview}) {
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&form, &login, &password, &users, &backup, &progress, &preview}) {
         for (QWidget *w : window->findChildren<QWidget *>()) {
             const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
                                  qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
@@ -172,9 +173,9 @@ void TestAccessibility::everyControlHasAName()
                 qobject_cast<QAbstractItemView *>(w->parentWidget()))
                 continue;
             if (name(QAccessible::queryAccessibleInterface(w)).trimmed().isEmpty())
-                unnamed << QStringLiteral("%1 %2 (%3)").arg(QString::fromLatin1(window->metaObject()->className()),
-                                                            w->objectName(),
-                                                            QString::fromLatin1(w->metaObject()->className()));
+                unnamed << QStringLiteral("%1 %2 (%3)")
+                               .arg(QString::fromLatin1(window->metaObject()->className()), w->objectName(),
+                                    QString::fromLatin1(w->metaObject()->className()));
         }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));

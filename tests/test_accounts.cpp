@@ -4,8 +4,8 @@
 #include "app/OpenOrRaise.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include "users/Accounts.h"
 #include "data/PasswordHash.h"
+#include "users/Accounts.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tuserglfm.h"
 

@@ -80,7 +80,8 @@ void TestData::datasetSortEditDelete()
 {
     Fixture f;
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-02"), QStringLiteral("b"), QStringLiteral("乙"), {5});
-    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("a"), QStringLiteral("甲"), {0, 0, 0, 7});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("a"), QStringLiteral("甲"),
+              {0, 0, 0, 7});
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-03"), QStringLiteral("c"), QString(), {1});
     Dataset &view = f.dm().ADOQuery15();
     OpenQuery(view, QStringLiteral("select * from data order by day1"));
@@ -147,8 +148,8 @@ void TestData::tableAppend()
 void TestData::fillComboOrder()
 {
     Fixture f;
-    for (const QVariant &b : {QVariant(QStringLiteral("b")), QVariant(QStringLiteral("a")),
-                              QVariant(QStringLiteral("a")), QVariant()})
+    for (const QVariant &b :
+         {QVariant(QStringLiteral("b")), QVariant(QStringLiteral("a")), QVariant(QStringLiteral("a")), QVariant()})
         f.dm().ADOConnection1().exec(QStringLiteral("insert into data (b, o) values (?, '1')"), {b});
     QComboBox box;
     box.setEditable(true);
@@ -163,8 +164,8 @@ void TestData::fillComboOrder()
     f.dm().ADOConnection1().exec(QStringLiteral("delete from data"));
     fillCombo(&box, [&] { return columnValues(f.dm().ADOQuery1(), QStringLiteral("b"), QStringLiteral("data")); });
     QCOMPARE(box.count(), 0);
-    QVERIFY_THROWS_EXCEPTION(DbError, OpenGroupedQuery(f.dm().ADOQuery1(), QStringLiteral("b; drop"),
-                                                       QStringLiteral("data")));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             OpenGroupedQuery(f.dm().ADOQuery1(), QStringLiteral("b; drop"), QStringLiteral("data")));
 }
 
 void TestData::checkRoutinesRefuseBlanks()
@@ -209,8 +210,7 @@ void TestData::quoteIsOrdinaryText()
 {
     Fixture f;
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("O'Brien"), QString(), {1});
-    OpenQuery(f.dm().ADOQuery15(), QStringLiteral("select * from data where b like ?"),
-              {QStringLiteral("%'Bri%")});
+    OpenQuery(f.dm().ADOQuery15(), QStringLiteral("select * from data where b like ?"), {QStringLiteral("%'Bri%")});
     QCOMPARE(f.dm().ADOQuery15().recordCount(), 1);
 }
 

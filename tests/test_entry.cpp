@@ -174,11 +174,11 @@ void TestEntry::addStoresLine_data()
         << QStringList{"", "", "0", "0"};
     // A difference is stored as money, to ten-thousandths, not with the binary error of its operands.
     QTest::newRow("1458.51 - 1385.58 is 72.93")
-        << income << true << QStringList{"1458.51", "1385.58", keep, keep} << QList<double>{1458.51, 1385.58, 72.93, 0, 0, 0}
-        << QStringList{"", "", "0", "0"};
-    QTest::newRow("100 - 99.9999 is 0.0001") << expense << true << QStringList{keep, keep, "100", "99.9999"}
-                                             << QList<double>{0, 0, 0, 100, 99.9999, 0.0001}
-                                             << QStringList{"0", "0", "", ""};
+        << income << true << QStringList{"1458.51", "1385.58", keep, keep}
+        << QList<double>{1458.51, 1385.58, 72.93, 0, 0, 0} << QStringList{"", "", "0", "0"};
+    QTest::newRow("100 - 99.9999 is 0.0001")
+        << expense << true << QStringList{keep, keep, "100", "99.9999"} << QList<double>{0, 0, 0, 100, 99.9999, 0.0001}
+        << QStringList{"0", "0", "", ""};
     QTest::newRow("overpaid: -0.7") << expense << true << QStringList{keep, keep, "1.1", "1.8"}
                                     << QList<double>{0, 0, 0, 1.1, 1.8, -0.7} << QStringList{"0", "0", "", ""};
     QTest::newRow("expense 30, paid 20") << expense << true << QStringList{keep, keep, "30", "20"}

@@ -4,12 +4,12 @@
 #include "support/Fixture.h"
 
 #include "data/Schema.h"
+#include "platform/QtDialogs.h"
 #include "report/BiffWriter.h"
 #include "report/GbkText.h"
 #include "report/PrintExportActions.h"
 #include "report/TExportProgress.h"
 #include "report/TGridToExcel.h"
-#include "platform/QtDialogs.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -49,7 +49,8 @@ QList<Record> records(const QByteArray &bytes)
 {
     QList<Record> list;
     for (qsizetype at = 0; at + 4 <= bytes.size();) {
-        const auto type = static_cast<quint16>(static_cast<quint8>(bytes[at]) | static_cast<quint8>(bytes[at + 1]) << 8);
+        const auto type =
+            static_cast<quint16>(static_cast<quint8>(bytes[at]) | static_cast<quint8>(bytes[at + 1]) << 8);
         const int length = static_cast<quint8>(bytes[at + 2]) | static_cast<quint8>(bytes[at + 3]) << 8;
         list.push_back({type, bytes.mid(at + 4, length)});
         at += 4 + length;
@@ -128,8 +129,8 @@ private Q_SLOTS:
 void TestExport::oneLineLedger()
 {
     Fixture f;
-    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("销售货款"), QStringLiteral("东方电器"),
-              {100, 20, 80, 0, 0, 0});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("销售货款"),
+              QStringLiteral("东方电器"), {100, 20, 80, 0, 0, 0});
     openLedger(f);
     DatasetGridSource grid(f.dm().ADOQuery15());
     const QString path = f.path(QStringLiteral("ledger.xls"));
@@ -215,17 +216,38 @@ void TestExport::cellRecords_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("abc at row 1, column 0") << "abc" << QByteArray::fromHex("04020b00010000000000030061626" "3");
-    QTest::newRow("Chinese text in GBK") << "text 财务" << QByteArray::fromHex("04020c00010000000000" "0400" "b2c6cef1");
-    QTest::newRow("no GBK form") << "text 😀" << QByteArray::fromHex("04020900010000000000010" "03f");
-    QTest::newRow("null") << "null" << QByteArray::fromHex("010206000100000017" "00");
-    QTest::newRow("0.0") << "double 0" << QByteArray::fromHex("03020e00010000000000" "0000000000000000");
-    QTest::newRow("integer 0") << "integer 0" << QByteArray::fromHex("7e020a00010000000000" "02000000");
-    QTest::newRow("integer -1") << "integer -1" << QByteArray::fromHex("7e020a00010000000000" "feffffff");
-    QTest::newRow("RK lowest") << "integer -536870912" << QByteArray::fromHex("7e020a00010000000000" "02000080");
-    QTest::newRow("RK highest") << "integer 536870911" << QByteArray::fromHex("7e020a00010000000000" "feffff7f");
+    QTest::newRow("abc at row 1, column 0") << "abc"
+                                            << QByteArray::fromHex("04020b00010000000000030061626"
+                                                                   "3");
+    QTest::newRow("Chinese text in GBK") << "text 财务"
+                                         << QByteArray::fromHex("04020c00010000000000"
+                                                                "0400"
+                                                                "b2c6cef1");
+    QTest::newRow("no GBK form") << "text 😀"
+                                 << QByteArray::fromHex("04020900010000000000010"
+                                                        "03f");
+    QTest::newRow("null") << "null"
+                          << QByteArray::fromHex("010206000100000017"
+                                                 "00");
+    QTest::newRow("0.0") << "double 0"
+                         << QByteArray::fromHex("03020e00010000000000"
+                                                "0000000000000000");
+    QTest::newRow("integer 0") << "integer 0"
+                               << QByteArray::fromHex("7e020a00010000000000"
+                                                      "02000000");
+    QTest::newRow("integer -1") << "integer -1"
+                                << QByteArray::fromHex("7e020a00010000000000"
+                                                       "feffffff");
+    QTest::newRow("RK lowest") << "integer -536870912"
+                               << QByteArray::fromHex("7e020a00010000000000"
+                                                      "02000080");
+    QTest::newRow("RK highest") << "integer 536870911"
+                                << QByteArray::fromHex("7e020a00010000000000"
+                                                       "feffff7f");
     // 2^29 no longer fits 30 bits: a NUMBER holding 536870912.0.
-    QTest::newRow("past RK") << "integer 536870912" << QByteArray::fromHex("03020e00010000000000" "000000000000c041");
+    QTest::newRow("past RK") << "integer 536870912"
+                             << QByteArray::fromHex("03020e00010000000000"
+                                                    "000000000000c041");
 }
 
 void TestExport::cellRecords()
@@ -260,7 +282,8 @@ void TestExport::overwriteQuestion()
 {
     QFETCH(int, answer);
     Fixture f;
-    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("房租"), QString(), {0, 0, 0, 30, 30});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("房租"), QString(),
+              {0, 0, 0, 30, 30});
     openLedger(f);
     DatasetGridSource grid(f.dm().ADOQuery15());
     const QString path = f.path(QStringLiteral("old.xls"));
@@ -557,10 +580,10 @@ void TestExport::otherReadersGetEveryText()
 {
     QFETCH(QString, reader);
     Fixture f;
-    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("销售货款"), QStringLiteral("东方电器"),
-              {100, 20, 80, 0, 0, 0});
-    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-17"), QStringLiteral("办公用品"), QStringLiteral("文具店"),
-              {0, 0, 0, 30.5, 30.5, 0});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-16"), QStringLiteral("销售货款"),
+              QStringLiteral("东方电器"), {100, 20, 80, 0, 0, 0});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-17"), QStringLiteral("办公用品"),
+              QStringLiteral("文具店"), {0, 0, 0, 30.5, 30.5, 0});
     openLedger(f);
     DatasetGridSource grid(f.dm().ADOQuery15());
     grid.setFooterText(QStringLiteral("收支合计余额：69.5(-10.5)"));
@@ -573,9 +596,8 @@ void TestExport::otherReadersGetEveryText()
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
         if (ssconvert.isEmpty())
             QSKIP("ssconvert (Debian package gnumeric) is not installed");
-        process.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"),
-                                  QStringLiteral("-O"), QStringLiteral("separator='\t' quoting-mode=never"), path,
-                                  QStringLiteral("fd://1")});
+        process.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
+                                  QStringLiteral("separator='\t' quoting-mode=never"), path, QStringLiteral("fd://1")});
     } else {
         const QString script = QStringLiteral(
             "import sys, xlrd\n"

@@ -6,9 +6,9 @@
 #include "app/TMainForm.h"
 #include "data/Schema.h"
 #include "grid/FittedText.h"
-#include "ledger/LedgerColumns.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
+#include "ledger/LedgerColumns.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -111,11 +111,12 @@ void TestGridText::sumsOfAHundredThousandLinesShowWhole()
             if (grid.isColumnHidden(c) || sum.isEmpty())
                 continue;
             const FittedText fitted = grid.footer().fittedText(c);
-            QVERIFY2(fitted.text == sum, qPrintable(QStringLiteral("%1: %2 shown as %3").arg(QLatin1String(when), sum,
-                                                                                                fitted.text)));
+            QVERIFY2(fitted.text == sum,
+                     qPrintable(QStringLiteral("%1: %2 shown as %3").arg(QLatin1String(when), sum, fitted.text)));
             // The six sums at the grid's own size: their columns were widened for them.
             if (ledgerColumns()[size_t(c)].summed) {
-                QVERIFY2(!fitted.shrunk, qPrintable(QStringLiteral("%1: %2 drawn smaller").arg(QLatin1String(when), sum)));
+                QVERIFY2(!fitted.shrunk,
+                         qPrintable(QStringLiteral("%1: %2 drawn smaller").arg(QLatin1String(when), sum)));
                 QVERIFY(sum.size() >= 10); // sums of this size are what used to be cut
             }
         }

@@ -186,8 +186,8 @@ void TestHttp::outcomes_data()
         << QList<Reply>{reset} << true << QStringList{"Header", "Error", "Incomplete"} << QByteArray()
         << QByteArray("<absent>");
     QTest::newRow("reset after the headers without length is incomplete")
-        << QList<Reply>{Reply(reset).noLength()} << true << QStringList{"Header", "Error", "Incomplete"}
-        << QByteArray() << QByteArray("<absent>");
+        << QList<Reply>{Reply(reset).noLength()} << true << QStringList{"Header", "Error", "Incomplete"} << QByteArray()
+        << QByteArray("<absent>");
     Reply endlessHeaders;
     endlessHeaders.endlessHeaders = true;
     QTest::newRow("endless headers") << QList<Reply>{endlessHeaders} << false << QStringList{"Error", "Unreachable"}
@@ -585,8 +585,7 @@ void TestHttp::boundedBodiesAndTime_data()
         << endlessPage << true << 0 << QStringList{"Header", "Progress", "Error", "HTTPError"} << true;
     QTest::newRow("endless body into a file ends at the deadline") << endless << true << 1 << incomplete << false;
     QTest::newRow("silence after the headers ends at the deadline")
-        << Reply::ok("never sent").drip(1, 60000) << true << 1 << QStringList{"Header", "Error", "Incomplete"}
-        << false;
+        << Reply::ok("never sent").drip(1, 60000) << true << 1 << QStringList{"Header", "Error", "Incomplete"} << false;
 }
 
 void TestHttp::boundedBodiesAndTime()
@@ -665,15 +664,13 @@ void TestHttp::destroyedInItsOwnCompletionHandler()
     else if (event == QLatin1String("HTTPError"))
         http->OnHTTPError = [destroy](TupCustomHTTP *, int, QIODevice *) { destroy(); };
     else if (event == QLatin1String("Incomplete"))
-        http->OnTransferIncomplete = [destroy](TupCustomHTTP *, const QString &, int, int, QIODevice *) {
-            destroy();
-        };
+        http->OnTransferIncomplete = [destroy](TupCustomHTTP *, const QString &, int, int, QIODevice *) { destroy(); };
     else if (event == QLatin1String("Error"))
         http->OnError = [destroy](TupCustomHTTP *) { destroy(); };
     else
         http->OnTransferCancelled = [destroy](TupCustomHTTP *) { destroy(); };
-    http->OnHeaderInfo = [event](TupCustomHTTP *, const QString &, const QString &, const QString &,
-                                 const QString &, const QString &, int, TDateTime, TDateTime, TDateTime,
+    http->OnHeaderInfo = [event](TupCustomHTTP *, const QString &, const QString &, const QString &, const QString &,
+                                 const QString &, int, TDateTime, TDateTime, TDateTime,
                                  bool &goOn) { goOn = event != QLatin1String("Cancelled"); };
     http->SetFileName(folder.filePath(QStringLiteral("gone.bin")));
     http->SetURL(server->url(QStringLiteral("/gone")));

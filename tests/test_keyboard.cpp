@@ -4,11 +4,11 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
+#include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
-#include "grid/LedgerGrid.h"
-#include "report/PrintExportActions.h"
 #include "ledger/ui_EntryPanel.h"
+#include "report/PrintExportActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +24,8 @@ namespace {
 struct Window {
     explicit Window(Fixture &f) : fixture(f)
     {
-        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QStringLiteral("甲"), {5, 5});
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QStringLiteral("甲"),
+                  {5, 5});
         f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("房租"), QStringLiteral("乙"),
                   {0, 0, 0, 9, 9});
         form.setSignInId(-1);
@@ -72,9 +73,10 @@ void TestKeyboard::tabLeavesTheGrid()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QVERIFY(w.grid().hasFocus());
-    for (QWidget *control : {static_cast<QWidget *>(w.ui().summaryFilterEdit), static_cast<QWidget *>(w.ui().refreshButton),
-                             static_cast<QWidget *>(w.ui().newLineButton), static_cast<QWidget *>(w.ui().settingsButton),
-                             static_cast<QWidget *>(w.ui().monthFilterCheck)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(w.ui().summaryFilterEdit), static_cast<QWidget *>(w.ui().refreshButton),
+          static_cast<QWidget *>(w.ui().newLineButton), static_cast<QWidget *>(w.ui().settingsButton),
+          static_cast<QWidget *>(w.ui().monthFilterCheck)})
         QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
 }
 

@@ -25,14 +25,10 @@ struct Line {
 
 // Each line's summary names it, so a result reads as the list of summaries in the statement's order.
 const Line lines[] = {
-    {"收入", "2010-09-30", "sep-last", "甲公司", "1"},
-    {"支出", "2010-10-01", "oct-first", "乙公司", "1"},
-    {"收入", "2010-10-31", "oct-last 100%", "甲_公司", "1"},
-    {"支出", "2010-11-01", "nov-first", "a\\b", "1"},
-    {"收入", "2010-10-15", "oct-unflagged", "甲公司", "0"},
-    {"支出", "2011-02-28", "feb-end", "Case", "1"},
-    {"收入", "2012-02-29", "leap-day", "case", "1"},
-    {"收入", "2010-12-31", "dec-last", "丙", "1"},
+    {"收入", "2010-09-30", "sep-last", "甲公司", "1"},       {"支出", "2010-10-01", "oct-first", "乙公司", "1"},
+    {"收入", "2010-10-31", "oct-last 100%", "甲_公司", "1"}, {"支出", "2010-11-01", "nov-first", "a\\b", "1"},
+    {"收入", "2010-10-15", "oct-unflagged", "甲公司", "0"},  {"支出", "2011-02-28", "feb-end", "Case", "1"},
+    {"收入", "2012-02-29", "leap-day", "case", "1"},         {"收入", "2010-12-31", "dec-last", "丙", "1"},
     {"支出", "2011-01-01", "jan-first", "丙", "1"},
 };
 } // namespace
@@ -86,10 +82,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("first day") << QDate(2010, 10, 1)
-                                   << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
-        QTest::newRow("last day") << QDate(2010, 10, 31)
-                                  << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
+        QTest::newRow("first day") << QDate(2010, 10, 1) << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
+        QTest::newRow("last day") << QDate(2010, 10, 31) << QStringList{"oct-first", "oct-unflagged", "oct-last 100%"};
         QTest::newRow("december into the next year") << QDate(2010, 12, 5) << QStringList{"dec-last"};
         QTest::newRow("january") << QDate(2011, 1, 20) << QStringList{"jan-first"};
         QTest::newRow("february of a leap year") << QDate(2012, 2, 1) << QStringList{"leap-day"};
@@ -116,20 +110,20 @@ private Q_SLOTS:
         const QDate none;
         QTest::newRow("no filter: flagged lines only")
             << QString() << QString() << false << false << none << none
-            << QStringList{"sep-last", "oct-first", "oct-last 100%", "nov-first", "feb-end", "leap-day",
-                           "dec-last", "jan-first"};
+            << QStringList{"sep-last", "oct-first", "oct-last 100%", "nov-first",
+                           "feb-end",  "leap-day",  "dec-last",      "jan-first"};
         QTest::newRow("summary anywhere in the text") << "first" << QString() << false << false << none << none
                                                       << QStringList{"oct-first", "nov-first", "jan-first"};
-        QTest::newRow("percent is literal") << "%" << QString() << false << false << none << none
-                                            << QStringList{"oct-last 100%"};
-        QTest::newRow("underscore is literal") << QString() << "_" << false << false << none << none
-                                               << QStringList{"oct-last 100%"};
-        QTest::newRow("backslash is literal") << QString() << "\\" << false << false << none << none
-                                              << QStringList{"nov-first"};
-        QTest::newRow("quote searches for a quote") << "'" << QString() << false << false << none << none
-                                                    << QStringList{};
-        QTest::newRow("letter case ignored") << QString() << "CASE" << false << false << none << none
-                                             << QStringList{"feb-end", "leap-day"};
+        QTest::newRow("percent is literal")
+            << "%" << QString() << false << false << none << none << QStringList{"oct-last 100%"};
+        QTest::newRow("underscore is literal")
+            << QString() << "_" << false << false << none << none << QStringList{"oct-last 100%"};
+        QTest::newRow("backslash is literal")
+            << QString() << "\\" << false << false << none << none << QStringList{"nov-first"};
+        QTest::newRow("quote searches for a quote")
+            << "'" << QString() << false << false << none << none << QStringList{};
+        QTest::newRow("letter case ignored")
+            << QString() << "CASE" << false << false << none << none << QStringList{"feb-end", "leap-day"};
         QTest::newRow("income") << QString() << QString::fromUtf8("甲") << true << false << none << none
                                 << QStringList{"sep-last", "oct-last 100%"};
         QTest::newRow("expense") << "first" << QString() << false << true << none << none
@@ -137,9 +131,8 @@ private Q_SLOTS:
         QTest::newRow("dates inclusive at both ends")
             << QString() << QString() << false << false << QDate(2010, 9, 30) << QDate(2010, 10, 31)
             << QStringList{"sep-last", "oct-first", "oct-last 100%"};
-        QTest::newRow("all filters together") << "o" << QString::fromUtf8("公司") << false << true
-                                              << QDate(2010, 10, 1) << QDate(2010, 10, 1)
-                                              << QStringList{"oct-first"};
+        QTest::newRow("all filters together") << "o" << QString::fromUtf8("公司") << false << true << QDate(2010, 10, 1)
+                                              << QDate(2010, 10, 1) << QStringList{"oct-first"};
     }
 
     void quickQueryNarrowsByEachFilter()

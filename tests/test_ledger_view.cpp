@@ -7,11 +7,11 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/mylib.h"
+#include "grid/LedgerGrid.h"
+#include "grid/LedgerHeader.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerController.h"
-#include "grid/LedgerGrid.h"
-#include "grid/LedgerHeader.h"
 #include "ledger/LedgerStatements.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "ledger/ui_EntryPanel.h"
@@ -62,8 +62,10 @@ void addQueryLines(Fixture &f)
     f.addLine(expense, QStringLiteral("2010-09-30"), QStringLiteral("采购"), QStringLiteral("乙"), {0, 0, 0, 30, 30});
     f.addLine(income, QStringLiteral("2010-10-01"), QStringLiteral("销售B"), QString(), {5, 5});
     f.addLine(income, QStringLiteral("2010-09-15"), QStringLiteral("O'Neil"), QStringLiteral("50%折"), {1, 1});
-    f.addLine(QStringLiteral("其他收入"), QStringLiteral("2010-08-31"), QStringLiteral("a_b"), QStringLiteral("5折"), {2});
-    f.addLine(income, QStringLiteral("2010-09-02"), QStringLiteral("销售C"), QStringLiteral("甲"), {3}, QStringLiteral("0"));
+    f.addLine(QStringLiteral("其他收入"), QStringLiteral("2010-08-31"), QStringLiteral("a_b"), QStringLiteral("5折"),
+              {2});
+    f.addLine(income, QStringLiteral("2010-09-02"), QStringLiteral("销售C"), QStringLiteral("甲"), {3},
+              QStringLiteral("0"));
 }
 } // namespace
 
@@ -108,22 +110,40 @@ void TestLedgerView::quickQuery_data()
 
     const QStringList flagged{QStringLiteral("销售A"), QStringLiteral("采购"), QStringLiteral("销售B"),
                               QStringLiteral("O'Neil"), QStringLiteral("a_b")};
-    QTest::newRow("no filter: flagged lines in the engine's order") << "" << "" << false << false << "" << ""
-                                                                   << flagged;
-    QTest::newRow("summary contains") << "销售" << "" << false << false << "" << ""
-                                      << QStringList{"销售A", "销售B"};
-    QTest::newRow("letter case ignored") << "o'n" << "" << false << false << "" << "" << QStringList{"O'Neil"};
-    QTest::newRow("unit contains") << "" << "甲" << false << false << "" << "" << QStringList{"销售A"};
-    QTest::newRow("percent is literal") << "" << "50%" << false << false << "" << "" << QStringList{"O'Neil"};
-    QTest::newRow("underscore is literal") << "a_" << "" << false << false << "" << "" << QStringList{"a_b"};
-    QTest::newRow("category contains 收入") << "" << "" << true << false << "" << ""
-                                           << QStringList{"销售A", "销售B", "O'Neil", "a_b"};
-    QTest::newRow("expense") << "" << "" << false << true << "" << "" << QStringList{"采购"};
-    QTest::newRow("date bounds inclusive") << "" << "" << false << false << "2010-09-01" << "2010-09-30"
-                                           << QStringList{"销售A", "O'Neil", "采购"}; // the engine's order: by date
-    QTest::newRow("from after to") << "" << "" << false << false << "2010-09-30" << "2010-09-01" << QStringList{};
-    QTest::newRow("all five conditions") << "销" << "甲" << true << false << "2010-09-01" << "2010-09-01"
-                                         << QStringList{"销售A"};
+    QTest::newRow("no filter: flagged lines in the engine's order") << ""
+                                                                    << "" << false << false << ""
+                                                                    << "" << flagged;
+    QTest::newRow("summary contains") << "销售"
+                                      << "" << false << false << ""
+                                      << "" << QStringList{"销售A", "销售B"};
+    QTest::newRow("letter case ignored") << "o'n"
+                                         << "" << false << false << ""
+                                         << "" << QStringList{"O'Neil"};
+    QTest::newRow("unit contains") << ""
+                                   << "甲" << false << false << ""
+                                   << "" << QStringList{"销售A"};
+    QTest::newRow("percent is literal") << ""
+                                        << "50%" << false << false << ""
+                                        << "" << QStringList{"O'Neil"};
+    QTest::newRow("underscore is literal") << "a_"
+                                           << "" << false << false << ""
+                                           << "" << QStringList{"a_b"};
+    QTest::newRow("category contains 收入") << ""
+                                            << "" << true << false << ""
+                                            << "" << QStringList{"销售A", "销售B", "O'Neil", "a_b"};
+    QTest::newRow("expense") << ""
+                             << "" << false << true << ""
+                             << "" << QStringList{"采购"};
+    QTest::newRow("date bounds inclusive")
+        << ""
+        << "" << false << false << "2010-09-01"
+        << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"}; // the engine's order: by date
+    QTest::newRow("from after to") << ""
+                                   << "" << false << false << "2010-09-30"
+                                   << "2010-09-01" << QStringList{};
+    QTest::newRow("all five conditions") << "销"
+                                         << "甲" << true << false << "2010-09-01"
+                                         << "2010-09-01" << QStringList{"销售A"};
 }
 
 void TestLedgerView::quickQuery()
@@ -223,8 +243,8 @@ void TestLedgerView::refreshAfterQuery()
     QCOMPARE(w.view().recordCount(), 1);
     w.ui().refreshButton->click();
     // The base query: every line by date, positioned on the last one.
-    QCOMPARE(w.column("day1"), (QStringList{"2010-08-31", "2010-09-01", "2010-09-02", "2010-09-15", "2010-09-30",
-                                            "2010-10-01"}));
+    QCOMPARE(w.column("day1"),
+             (QStringList{"2010-08-31", "2010-09-01", "2010-09-02", "2010-09-15", "2010-09-30", "2010-10-01"}));
     QCOMPARE(w.view().recNo(), 5);
     QCOMPARE(w.grid().currentIndex().row(), 5);
     QCOMPARE(panel.summaryBox->currentText(), QString());
@@ -240,8 +260,7 @@ void TestLedgerView::monthFilter_data()
     QTest::newRow("January, year ending in 1") << QDate(2011, 1, 20) << QStringList{"2011-01-01", "2011-01-31"};
     QTest::newRow("February") << QDate(2010, 2, 14) << QStringList{"2010-02-01", "2010-02-28"};
     QTest::newRow("October, year ending in 10") << QDate(2010, 10, 1) << QStringList{"2010-10-01", "2010-10-31"};
-    QTest::newRow("December, year ending in 12") << QDate(2012, 12, 31)
-                                                 << QStringList{"2012-12-01", "2012-12-31"};
+    QTest::newRow("December, year ending in 12") << QDate(2012, 12, 31) << QStringList{"2012-12-01", "2012-12-31"};
 }
 
 void TestLedgerView::monthFilter()
@@ -252,8 +271,8 @@ void TestLedgerView::monthFilter()
     // Around each month, with the lines a pattern on the month's digits would wrongly take: November in
     // January, December in February, and every month of a year ending in those digits.
     for (const char *day : {"2010-01-31", "2010-02-01", "2010-02-28", "2010-03-01", "2010-10-01", "2010-10-31",
-                               "2010-11-01", "2010-12-31", "2011-01-01", "2011-01-31", "2011-02-01", "2011-11-05",
-                               "2012-02-11", "2012-12-01", "2012-12-31"})
+                            "2010-11-01", "2010-12-31", "2011-01-01", "2011-01-31", "2011-02-01", "2011-11-05",
+                            "2012-02-11", "2012-12-01", "2012-12-31"})
         f.addLine(income, QString::fromLatin1(day), QStringLiteral("x"), QString(), {1});
     f.clock->at = QDateTime(today, QTime(9, 0));
     Window w(f);
@@ -498,8 +517,8 @@ void TestLedgerView::currentRowFollowsBothWays()
 {
     Fixture f;
     for (int i = 1; i <= 30; ++i)
-        f.addLine(income, QStringLiteral("2010-09-%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i),
-                  QString(), {double(i)});
+        f.addLine(income, QStringLiteral("2010-09-%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i), QString(),
+                  {double(i)});
     Window w(f);
     w.form.refresh();
     LedgerGrid &grid = w.grid();
@@ -540,8 +559,8 @@ void TestLedgerView::popupMenuAndTitles()
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "导出Excel", "打印报表", "-", "隐藏单位名称", "隐藏已收金额",
-                                 "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"}));
+    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "导出Excel", "打印报表", "-", "隐藏单位名称",
+                                 "隐藏已收金额", "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"}));
 
     QStringList captions;
     for (int c = 0; c < w.grid().columnCount(); ++c)
@@ -566,8 +585,7 @@ void TestLedgerView::modelPassesTester()
     OpenQuery(view, QStringLiteral("select * from data order by day1"));
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(2, 4).data().toString(), QStringLiteral("1.5"));
-    QCOMPARE(model.index(2, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-             Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(model.index(2, 4).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
     QCOMPARE(model.index(0, 4).data().toString(), QString()); // a missing value is an empty cell
     view.sort(QStringLiteral("1 DESC"));
     view.setRecNo(1);
@@ -611,22 +629,54 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement_data()
     QTest::addColumn<int>("category"); // 1: 收 入 ticked, 2: 支 出 ticked
     QTest::addColumn<QString>("from"); // empty: no date filter
     QTest::addColumn<QString>("to");
-    QTest::newRow("nothing set") << "" << "" << 0 << "" << "";
-    QTest::newRow("quote") << "O'N" << "" << 0 << "" << "";
-    QTest::newRow("percent") << "" << "50%" << 0 << "" << "";
-    QTest::newRow("underscore") << "a_" << "" << 0 << "" << "";
-    QTest::newRow("backslash") << "" << "\\" << 0 << "" << "";
-    QTest::newRow("ASCII letter case") << "vIp" << "" << 0 << "" << "";
-    QTest::newRow("other letter case is kept") << "é" << "" << 0 << "" << "";
-    QTest::newRow("full-width letters") << "" << "ｖｉｐ" << 0 << "" << "";
-    QTest::newRow("Chinese") << "销售" << "甲" << 0 << "" << "";
-    QTest::newRow("no line") << "不存在" << "" << 0 << "" << "";
-    QTest::newRow("income") << "" << "" << 1 << "" << "";
-    QTest::newRow("expense") << "" << "" << 2 << "" << "";
-    QTest::newRow("date bounds") << "" << "" << 0 << "2010-09-01" << "2010-09-15";
-    QTest::newRow("one day") << "" << "" << 0 << "2010-09-30" << "2010-09-30";
-    QTest::newRow("from after to") << "" << "" << 0 << "2010-09-30" << "2010-09-01";
-    QTest::newRow("everything") << "v" << "" << 1 << "2010-09-01" << "2010-09-30";
+    QTest::newRow("nothing set") << ""
+                                 << "" << 0 << ""
+                                 << "";
+    QTest::newRow("quote") << "O'N"
+                           << "" << 0 << ""
+                           << "";
+    QTest::newRow("percent") << ""
+                             << "50%" << 0 << ""
+                             << "";
+    QTest::newRow("underscore") << "a_"
+                                << "" << 0 << ""
+                                << "";
+    QTest::newRow("backslash") << ""
+                               << "\\" << 0 << ""
+                               << "";
+    QTest::newRow("ASCII letter case") << "vIp"
+                                       << "" << 0 << ""
+                                       << "";
+    QTest::newRow("other letter case is kept") << "é"
+                                               << "" << 0 << ""
+                                               << "";
+    QTest::newRow("full-width letters") << ""
+                                        << "ｖｉｐ" << 0 << ""
+                                        << "";
+    QTest::newRow("Chinese") << "销售"
+                             << "甲" << 0 << ""
+                             << "";
+    QTest::newRow("no line") << "不存在"
+                             << "" << 0 << ""
+                             << "";
+    QTest::newRow("income") << ""
+                            << "" << 1 << ""
+                            << "";
+    QTest::newRow("expense") << ""
+                             << "" << 2 << ""
+                             << "";
+    QTest::newRow("date bounds") << ""
+                                 << "" << 0 << "2010-09-01"
+                                 << "2010-09-15";
+    QTest::newRow("one day") << ""
+                             << "" << 0 << "2010-09-30"
+                             << "2010-09-30";
+    QTest::newRow("from after to") << ""
+                                   << "" << 0 << "2010-09-30"
+                                   << "2010-09-01";
+    QTest::newRow("everything") << "v"
+                                << "" << 1 << "2010-09-01"
+                                << "2010-09-30";
 }
 
 void TestLedgerView::keystrokeInMemoryMatchesStatement()
@@ -669,7 +719,8 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
         // The second desk writes a line.
         Connection other;
         other.open(f.path(QStringLiteral("data.mdb")), databaseKey());
-        other.exec(QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
+        other.exec(
+            QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
     }
     QVERIFY(!quickQueryInMemory(w.view(), {}));
     w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));

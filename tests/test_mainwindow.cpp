@@ -12,7 +12,6 @@
 #include "ledger/EntryPanel.h"
 #include "platform/QtSettings.h"
 
-
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
@@ -215,7 +214,8 @@ void TestMainWindow::signOutTimeOnlyAfterSignIn()
     }
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from rz")).toInt(), 0);
 
-    f.dm().ADOConnection1().exec(QStringLiteral("insert into rz (username, btime) values ('x', '2010-09-16 08:00:00')"));
+    f.dm().ADOConnection1().exec(
+        QStringLiteral("insert into rz (username, btime) values ('x', '2010-09-16 08:00:00')"));
     const int id = static_cast<int>(f.dm().ADOConnection1().lastInsertId());
     f.clock->at = QDateTime(QDate(2010, 9, 16), QTime(17, 5, 9));
     {
@@ -267,7 +267,8 @@ void TestMainWindow::settingsKey()
     QVERIFY(!settings.keyExists()); // readers never create the key
     settings.write(QStringLiteral("n0"), QStringLiteral("no"));
     QVERIFY(settings.keyExists());
-    QCOMPARE(QtSettings(folder.filePath(QStringLiteral("vadev.conf"))).read(QStringLiteral("n0")), QStringLiteral("no"));
+    QCOMPARE(QtSettings(folder.filePath(QStringLiteral("vadev.conf"))).read(QStringLiteral("n0")),
+             QStringLiteral("no"));
     QCOMPARE(settings.read(QStringLiteral("save")), QString());
 }
 

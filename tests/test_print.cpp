@@ -4,9 +4,9 @@
 #include "support/Fixture.h"
 
 #include "app/TMainForm.h"
+#include "grid/LedgerGrid.h"
 #include "report/GridPrintDocument.h"
 #include "report/PdfTextMap.h"
-#include "grid/LedgerGrid.h"
 #include "report/PrintExportActions.h"
 #include "report/TPrintGrid.h"
 #include "report/TPrintPreview.h"
@@ -52,7 +52,8 @@ void addLines(Fixture &f, int count, const QString &lastSummary = QString())
 QStringList pdfPages(const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!process.waitForFinished(30000))
         return {};
     QString text = QString::fromUtf8(process.readAllStandardOutput());
@@ -75,14 +76,13 @@ QList<Word> pdfWords(const QString &path)
                                                 QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     process.waitForFinished(30000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<Word> words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(5),
-                         QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        words.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return words;
 }
@@ -159,7 +159,8 @@ void TestPrint::printedTextReadsAsWritten()
     Fixture f;
     addLines(f, 60); // 40 income and 20 expense lines
     // Words whose ideographs are also Kangxi radicals (入, 支, 出 ...), as the shop types them.
-    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("入库 大米 一斤"), QStringLiteral("山水"), {1, 1});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("入库 大米 一斤"),
+              QStringLiteral("山水"), {1, 1});
     f.dm().ADOQuery15().open();
     DatasetGridSource grid(f.dm().ADOQuery15());
     TPrintGrid component;
@@ -186,7 +187,8 @@ void TestPrint::textMapRadicals_data()
                                      << QByteArray("<0001> <0002> [<6536> <5165> ]");
     // A run maps glyphs to consecutive codes: changing its first code would shift all the others.
     QTest::newRow("run left alone") << QByteArray("<0010> <001A> <2F00>") << QByteArray("<0010> <001A> <2F00>");
-    QTest::newRow("radical without ideograph") << QByteArray("<0007> <0007> <2E80>") << QByteArray("<0007> <0007> <2E80>");
+    QTest::newRow("radical without ideograph")
+        << QByteArray("<0007> <0007> <2E80>") << QByteArray("<0007> <0007> <2E80>");
 }
 
 void TestPrint::textMapRadicals()
@@ -290,9 +292,7 @@ void TestPrint::previewFromToolbarAndPopup()
         auto *preview = qobject_cast<TPrintPreview *>(QApplication::activeModalWidget());
         if (!preview)
             return;
-        const auto child = [&](const char *name) {
-            return preview->findChild<QWidget *>(QString::fromLatin1(name));
-        };
+        const auto child = [&](const char *name) { return preview->findChild<QWidget *>(QString::fromLatin1(name)); };
         auto *label = qobject_cast<QLabel *>(child("PageLabel"));
         auto *next = qobject_cast<QToolButton *>(child("NextButton"));
         auto *prior = qobject_cast<QToolButton *>(child("PriorButton"));

@@ -5,8 +5,8 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "data/Connection.h"
-#include "data/Schema.h"
 #include "data/PasswordHash.h"
+#include "data/Schema.h"
 #include "platform/posix/DesktopEntryFile.h"
 #include "users/Tloginfm.h"
 

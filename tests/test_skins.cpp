@@ -428,10 +428,9 @@ void TestSkins::gridTextsAreReadable()
     }
     for (const QRect &cell : cells) {
         const double ratio = strongest(titleImage, cell, LedgerHeader::bandColour());
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("title at %1, %2: %3:1")
-                                              .arg(cell.left())
-                                              .arg(cell.top())
-                                              .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(
+            ratio >= 4.5,
+            qPrintable(QStringLiteral("title at %1, %2: %3:1").arg(cell.left()).arg(cell.top()).arg(ratio, 0, 'f', 2)));
     }
     const QImage footerImage = look(grid.footer());
     const int margin = grid.verticalHeader()->width();

@@ -122,10 +122,7 @@ private:
     quint8 lastTotal = 0;
 
     QString appFile(const QString &name) const { return QDir(app).filePath(name); }
-    void start()
-    {
-        upgrader->CheckForUpgrade();
-    }
+    void start() { upgrader->CheckForUpgrade(); }
     bool waitFor(const QString &event, int ms = 15000)
     {
         return QTest::qWaitFor([&] { return events.contains(event); }, ms);
@@ -222,10 +219,10 @@ void TestUpgradeDownload::lostFile_data()
 void TestUpgradeDownload::lostFile()
 {
     QFETCH(bool, skip);
-    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},
-                                          served("url2", QStringLiteral("missing.dll"), "x",
-                                                 Reply::withStatus(404, "not here")),
-                                          {"url3", QStringLiteral("readme.txt"), "read me"}});
+    server->publishRelease("09/17/2010",
+                           {{"url1", QStringLiteral("vadev"), "new program"},
+                            served("url2", QStringLiteral("missing.dll"), "x", Reply::withStatus(404, "not here")),
+                            {"url3", QStringLiteral("readme.txt"), "read me"}});
     fx->dialogs->answerNext(skip ? Yes : No);
     start();
     QVERIFY(waitFor(skip ? QStringLiteral("close") : QStringLiteral("aborted")));
@@ -266,8 +263,8 @@ void TestUpgradeDownload::onlyIfSizeDifferent()
     if (single)
         server->publishRelease("09/17/2010", {data});
     else
-        server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"}, // same size as
-                                              {"url2", QStringLiteral("other.dat"), "longer now"},  // the old one
+        server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), "new program"},    // same size as
+                                              {"url2", QStringLiteral("other.dat"), "longer now"}, // the old one
                                               data});
     upgrader->SetMiscFilesUpgrade(mfuOnlyIfSizeDifferent);
     QVERIFY(writeFile(appFile(QStringLiteral("vadev")), QByteArray(11, 'o')));
@@ -300,7 +297,8 @@ void TestUpgradeDownload::checkedFiles()
         reply.noLength();
     server->publishRelease("09/17/2010", {served("url", QStringLiteral("vadev"), body, reply)});
     if (hashEntry == QLatin1String("none")) {
-        const QByteArray info = "#date=09/17/2010\r\n#url=" + server->fileUrl(QStringLiteral("vadev")).toUtf8() + "\r\n";
+        const QByteArray info =
+            "#date=09/17/2010\r\n#url=" + server->fileUrl(QStringLiteral("vadev")).toUtf8() + "\r\n";
         server->publishInfo(info);
     }
     fx->dialogs->answerNext(No);
@@ -365,10 +363,14 @@ void TestUpgradeDownload::refusedBeforeDownload_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("said");
-    QTest::newRow("unwritable program folder") << "folder" << "not writable";
-    QTest::newRow("program file without write permission") << "read-only file" << "cannot be replaced";
-    QTest::newRow("program already running from another process") << "running" << "also running";
-    QTest::newRow("said in the user's language") << "running" << "还在另一个窗口";
+    QTest::newRow("unwritable program folder") << "folder"
+                                               << "not writable";
+    QTest::newRow("program file without write permission") << "read-only file"
+                                                           << "cannot be replaced";
+    QTest::newRow("program already running from another process") << "running"
+                                                                  << "also running";
+    QTest::newRow("said in the user's language") << "running"
+                                                 << "还在另一个窗口";
 }
 
 void TestUpgradeDownload::refusedBeforeDownload()
@@ -382,9 +384,9 @@ void TestUpgradeDownload::refusedBeforeDownload()
     } else if (obstacle == QLatin1String("read-only file")) {
         if (::geteuid() == 0)
             QSKIP("the superuser may write any file");
-        QVERIFY(QFile::setPermissions(appFile(QStringLiteral("vadev")),
-                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                          QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(appFile(QStringLiteral("vadev")), QFile::ReadOwner | QFile::ExeOwner |
+                                                                            QFile::ReadGroup | QFile::ExeGroup |
+                                                                            QFile::ReadOther | QFile::ExeOther));
     } else {
         QVERIFY(QFile::remove(appFile(QStringLiteral("vadev"))));
         QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), appFile(QStringLiteral("vadev"))));
@@ -418,7 +420,8 @@ void TestUpgradeDownload::releaseFileFailuresAreSaid_data()
     QTest::addColumn<QString>("said");
     Reply reset = Reply::ok("new program");
     reset.resetAfterHeaders = true;
-    QTest::newRow("reset after the headers") << reset << "connlost" << "Connection with remote server lost.";
+    QTest::newRow("reset after the headers") << reset << "connlost"
+                                             << "Connection with remote server lost.";
     QTest::newRow("redirect loop") << Reply::withStatus(302).header("Location", "/files/vadev") << "lost 302"
                                    << "Error #302";
 }
@@ -526,9 +529,10 @@ void TestUpgradeDownload::endToEndUpgradeAndRestart()
     QVERIFY(QFile::copy(QStringLiteral("/bin/true"), appFile(QStringLiteral("vadev"))));
     QVERIFY(writeFile(appFile(QStringLiteral("help.txt")), "old help"));
     const QString record = fx->path(QStringLiteral("started.txt"));
-    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" + QFile::encodeName(record) + "'\n";
-    server->publishRelease("09/17/2010", {{"url1", QStringLiteral("vadev"), script},
-                                          {"url2", QStringLiteral("help.txt"), "new help"}});
+    const QByteArray script =
+        "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" + QFile::encodeName(record) + "'\n";
+    server->publishRelease(
+        "09/17/2010", {{"url1", QStringLiteral("vadev"), script}, {"url2", QStringLiteral("help.txt"), "new help"}});
     start();
     QVERIFY(waitFor(QStringLiteral("close")));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 30000));

@@ -3,8 +3,8 @@
 #include "support/Fixture.h"
 #include "support/UpgradeScenario.h"
 
-#include "app/TMainForm.h"
 #include "BuildConfig.h"
+#include "app/TMainForm.h"
 #include "upgrade/upSelfUpgrader.h"
 
 #include <QDir>
@@ -57,9 +57,9 @@ struct Outcome {
 // The check's last word: an event that ends it.
 bool ended(const Outcome &outcome)
 {
-    static const QStringList finals = {QStringLiteral("later"), QStringLiteral("noupdate"), QStringLiteral("noinfo"),
-                                       QStringLiteral("unreachable"), QStringLiteral("connlost"),
-                                       QStringLiteral("aborted")};
+    static const QStringList finals = {QStringLiteral("later"),    QStringLiteral("noupdate"),
+                                       QStringLiteral("noinfo"),   QStringLiteral("unreachable"),
+                                       QStringLiteral("connlost"), QStringLiteral("aborted")};
     for (const QString &e : outcome.events)
         if (finals.contains(e))
             return true;
@@ -114,7 +114,10 @@ private:
         outcome = {};
         outcome.watch(*upgrader);
     }
-    bool waitEnded(int ms = 10000) { return QTest::qWaitFor([&] { return ended(outcome); }, ms); }
+    bool waitEnded(int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return ended(outcome); }, ms);
+    }
 };
 
 void TestUpgrader::init()
@@ -150,12 +153,12 @@ void TestUpgrader::decision_data()
     const QByteArray two = "#url=http://h/a.exe\r\n#url1=http://h/skipped\r\n#url2=http://h/b.chm\r\n";
     const QDate sameDay(2010, 9, 16);
     QTest::newRow("same date") << ("#date=09/16/2010\r\n" + two) << sameDay << "noupdate" << 0 << "";
-    QTest::newRow("older release replayed") << ("#date=09/15/2010\r\n" + two) << QDate(2011, 1, 1) << "noupdate"
-                                            << 0 << "";
+    QTest::newRow("older release replayed")
+        << ("#date=09/15/2010\r\n" + two) << QDate(2011, 1, 1) << "noupdate" << 0 << "";
     QTest::newRow("a day newer") << ("#date=09/17/2010\r\n" + two) << sameDay << "begin later" << 2 << "";
     QTest::newRow("key in capitals") << ("#DATE=09/17/2010\r\n" + two) << sameDay << "begin later" << 2 << "";
-    QTest::newRow("invalid date is today, same day") << ("#date=2010-09-17\r\n" + two) << sameDay << "noupdate"
-                                                     << 0 << "";
+    QTest::newRow("invalid date is today, same day")
+        << ("#date=2010-09-17\r\n" + two) << sameDay << "noupdate" << 0 << "";
     QTest::newRow("invalid date is today, a year on")
         << ("#date=09/17/2010 \r\n" + two) << QDate(2011, 1, 1) << "begin later" << 2 << "";
     QTest::newRow("no date at all") << two << QDate(2011, 1, 1) << "begin later" << 2 << "";
@@ -207,13 +210,18 @@ void TestUpgrader::refusedInformationFile_data()
     QTest::addColumn<QString>("shown"); // the message, empty for none
 
     const QString noInfo = QStringLiteral("File which contains upgrade information was not found on developer's site.");
-    const std::pair<const char *, const char *> faults[] = {
-        {"404", "noinfo"},           {"signature 404", "noinfo"},   {"unsigned", "noinfo"},
-        {"tampered file", "noinfo"}, {"tampered signature", "noinfo"}, {"other key", "noinfo"},
-        {"no server", "unreachable"}, {"endless file", "noinfo"}, {"endless signature", "noinfo"}};
+    const std::pair<const char *, const char *> faults[] = {{"404", "noinfo"},
+                                                            {"signature 404", "noinfo"},
+                                                            {"unsigned", "noinfo"},
+                                                            {"tampered file", "noinfo"},
+                                                            {"tampered signature", "noinfo"},
+                                                            {"other key", "noinfo"},
+                                                            {"no server", "unreachable"},
+                                                            {"endless file", "noinfo"},
+                                                            {"endless signature", "noinfo"}};
     for (const auto &[fault, event] : faults)
-        QTest::addRow("%s, default", fault) << QString::fromLatin1(fault) << 0 << QString::fromLatin1(event)
-                                            << QString();
+        QTest::addRow("%s, default", fault)
+            << QString::fromLatin1(fault) << 0 << QString::fromLatin1(event) << QString();
     QTest::newRow("404, with mNoInfoFile") << "404" << int(mNoInfoFile) << "noinfo" << noInfo;
     QTest::newRow("tampered file, with mNoInfoFile") << "tampered file" << int(mNoInfoFile) << "noinfo" << noInfo;
     QTest::newRow("endless file, with mNoInfoFile") << "endless file" << int(mNoInfoFile) << "noinfo" << noInfo;
@@ -357,8 +365,8 @@ void TestUpgrader::laterIsNotAskedAgain()
         QCoreApplication::sendEvent(form.get(), &activate);
         QTest::qWait(activation == 0 ? 0 : 300);
         if (activation == 0)
-            QVERIFY(QTest::qWaitFor([&] { return user->questions == 1 && !mainUpgrader.CheckRule().running(); },
-                                    10000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return user->questions == 1 && !mainUpgrader.CheckRule().running(); }, 10000));
     }
     QCOMPARE(user->questions, 1);
     QCOMPARE(server->infoRequests(), 1);
@@ -442,8 +450,8 @@ void TestUpgrader::constructionRemovesLeftSwapProgram()
     QVERIFY(plant(QDir(left).filePath(QStringLiteral("Upgrader3.exe")), "left swap program"));
     QVERIFY(QFile::link(victim, QDir(left).filePath(QStringLiteral("link"))));
     QVERIFY(QFile::link(victims, temp.filePath(QStringLiteral(".vadev-swap-link01"))));
-    const QString open = privateFolder(QStringLiteral(".vadev-swap-open01"), ownerOnly | QFile::ReadOther |
-                                                                                 QFile::ExeOther);
+    const QString open =
+        privateFolder(QStringLiteral(".vadev-swap-open01"), ownerOnly | QFile::ReadOther | QFile::ExeOther);
     QVERIFY(plant(QDir(open).filePath(QStringLiteral("kept")), "not ours to judge"));
 
     makeUpgrader();

@@ -7,30 +7,30 @@
 #include "backup/Tbeifen.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
-#include "users/Tchangepassfm.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
+#include "platform/Text.h"
 #include "report/GridPrintDocument.h"
 #include "report/PrintExportActions.h"
 #include "report/TExportProgress.h"
 #include "report/TPrintGrid.h"
 #include "report/TPrintPreview.h"
-#include "platform/Text.h"
-#include "users/Tloginfm.h"
-#include "users/Tuserglfm.h"
 #include "upgrade/TupSelfUpgraderPasswordForm.h"
 #include "upgrade/TupSelfUpgraderUpgradeMessageForm.h"
 #include "upgrade/TupSelfUpgraderWizardForm.h"
+#include "users/Tchangepassfm.h"
+#include "users/Tloginfm.h"
+#include "users/Tuserglfm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>

@@ -109,8 +109,7 @@ std::optional<SwapProgramFile> writeSwapProgram(const QString &parent, QString *
     if (image.isEmpty())
         return fail(QStringLiteral("程序中没有升级助手。"));
 
-    QByteArray folder =
-        QFile::encodeName(QDir(parent).filePath(QLatin1String(upswap::swapFolderPrefix))) + "XXXXXX";
+    QByteArray folder = QFile::encodeName(QDir(parent).filePath(QLatin1String(upswap::swapFolderPrefix))) + "XXXXXX";
     if (!::mkdtemp(folder.data()))
         return fail(systemError());
     SwapProgramFile file;
@@ -118,9 +117,9 @@ std::optional<SwapProgramFile> writeSwapProgram(const QString &parent, QString *
     file.path = QDir(file.folder).filePath(QLatin1String(swapProgramName));
 
     const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Descriptor out(dir.valid() ? ::openat(dir.get(), swapProgramName,
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)
-                               : -1);
+    Descriptor out(
+        dir.valid() ? ::openat(dir.get(), swapProgramName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700)
+                    : -1);
     struct stat written {};
     // The mode is set on the descriptor: the umask must not take the owner's run bit.
     const bool ok = out.valid() && writeAll(out.get(), image) && ::fchmod(out.get(), 0700) == 0 &&

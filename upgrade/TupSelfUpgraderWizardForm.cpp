@@ -246,8 +246,8 @@ void TupSelfUpgraderWizardForm::FormClose(QCloseEvent *event)
     }
     bool aborted = false;
     if (!m_finishing) {
-        const MessageRequest question{applicationTitle(), upgradeDisplayText(UpgradeText(abortQuestionText)), MsgIcon::Question,
-                                      Yes | No, Yes};
+        const MessageRequest question{applicationTitle(), upgradeDisplayText(UpgradeText(abortQuestionText)),
+                                      MsgIcon::Question, Yes | No, Yes};
         if (services().dialogs->ask(this, question) != Yes) {
             event->ignore();
             return;

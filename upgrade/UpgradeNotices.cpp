@@ -25,13 +25,14 @@ QString inLanguage(const QString &english, const QString &simplified, const QStr
 
 QString programFolderNotWritableText(const QString &folder)
 {
-    return inLanguage(QStringLiteral("The upgrade cannot be installed: the program folder\r%1\ris not writable for "
-                                     "this user.\r\rNothing was downloaded or changed. Please ask your "
-                                     "administrator to install the new version."),
-                      QStringLiteral("无法升级：程序所在的文件夹\r%1\r不允许当前用户写入。\r\r没有下载或更改任何文件。"
-                                     "请由管理员安装新版本。"),
-                      QStringLiteral("無法升級：程式所在的資料夾\r%1\r不允許目前的使用者寫入。\r\r沒有下載或變更任何檔案。"
-                                     "請由管理員安裝新版本。"))
+    return inLanguage(
+               QStringLiteral("The upgrade cannot be installed: the program folder\r%1\ris not writable for "
+                              "this user.\r\rNothing was downloaded or changed. Please ask your "
+                              "administrator to install the new version."),
+               QStringLiteral("无法升级：程序所在的文件夹\r%1\r不允许当前用户写入。\r\r没有下载或更改任何文件。"
+                              "请由管理员安装新版本。"),
+               QStringLiteral("無法升級：程式所在的資料夾\r%1\r不允許目前的使用者寫入。\r\r沒有下載或變更任何檔案。"
+                              "請由管理員安裝新版本。"))
         .arg(QDir::toNativeSeparators(folder));
 }
 

@@ -281,8 +281,8 @@ QString upgradeDisplayText(const QString &text)
 
 void ShowUpgradeError(const QString &text)
 {
-    services().dialogs->ask(nullptr,
-                            {upgradeDisplayText(UpgradeText(wizardCaptionText)), upgradeDisplayText(text), MsgIcon::Critical, Ok, Ok});
+    services().dialogs->ask(nullptr, {upgradeDisplayText(UpgradeText(wizardCaptionText)), upgradeDisplayText(text),
+                                      MsgIcon::Critical, Ok, Ok});
 }
 
 void ShowUpgradeError(int slot)

@@ -132,8 +132,7 @@ void TupCustomHTTP::Abort()
     m_transfer.reset();
 }
 
-template <typename Handler, typename... Args>
-bool TupCustomHTTP::fire(const Handler &handler, Args &&...args)
+template <typename Handler, typename... Args> bool TupCustomHTTP::fire(const Handler &handler, Args &&...args)
 {
     if (!handler)
         return true;
@@ -184,8 +183,8 @@ void TupCustomHTTP::completion()
                 if (t->status == -1)
                     alive = fire(OnServerUnreachable);
                 else if (t->status == 200)
-                    alive = fire(OnTransferIncomplete, t->contentType, t->contentLength,
-                                 int(quint32(t->bytesReceived)), t->stream.get());
+                    alive = fire(OnTransferIncomplete, t->contentType, t->contentLength, int(quint32(t->bytesReceived)),
+                                 t->stream.get());
                 else
                     alive = fire(OnHTTPError, t->status, t->stream.get());
             }

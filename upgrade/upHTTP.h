@@ -171,8 +171,7 @@ private:
     void completion();
     void transferRaised();
     // Calls a handler the engine may not outlive; false when the engine is gone afterwards.
-    template <typename Handler, typename... Args>
-    bool fire(const Handler &handler, Args &&...args);
+    template <typename Handler, typename... Args> bool fire(const Handler &handler, Args &&...args);
 
     QString m_url;
     QString m_fileName;

@@ -20,7 +20,7 @@ constexpr long connectTimeoutSeconds = 60;
 constexpr long silentSecondsLimit = 300;
 constexpr qsizetype headerBufferSize = 4096;   // a header value this long or longer counts as absent
 constexpr qint64 maxReservedMemory = 64 << 20; // a memory target is never sized beyond this in advance
-constexpr qint64 maxBodyBytes = 0x7fffffff;     // BytesReceived is a 32-bit figure; nothing longer is taken
+constexpr qint64 maxBodyBytes = 0x7fffffff;    // BytesReceived is a 32-bit figure; nothing longer is taken
 constexpr qint64 maxFileChunk = 16 << 20;
 constexpr qint64 fileReadBlock = qint64(256) * 1024; // a local file is read in blocks of at least this, then chunked
 

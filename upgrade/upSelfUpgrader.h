@@ -1,8 +1,8 @@
 #pragma once
 
+#include "upgrade/TupSelfUpgraderWizard.h"
 #include "upgrade/UpgradeCheckRule.h"
 #include "upgrade/UpgradeInfo.h"
-#include "upgrade/TupSelfUpgraderWizard.h"
 #include "upgrade/UpgradeTexts.h"
 #include "upgrade/upHTTP.h"
 
@@ -41,9 +41,9 @@ struct TupSelfUpgraderInfo {
 };
 
 using TupUpgraderNotifyEvent = std::function<void(TupSelfUpgrader *Sender)>;
-using TupBeginUpgradeEvent = std::function<void(TupSelfUpgrader *Sender, const QString &UpgradeMsg,
-                                                TupUpgradeMethod UpgradeMethod, const QStringList &Files,
-                                                bool &CanUpgrade)>;
+using TupBeginUpgradeEvent =
+    std::function<void(TupSelfUpgrader *Sender, const QString &UpgradeMsg, TupUpgradeMethod UpgradeMethod,
+                       const QStringList &Files, bool &CanUpgrade)>;
 using TupHostUnreachableEvent =
     std::function<void(TupSelfUpgrader *Sender, const QString &URL, const QString &Hostname)>;
 using TupPasswordRequestEvent = std::function<void(TupSelfUpgrader *Sender, const QString &Realm, bool &TryAgain)>;
@@ -64,9 +64,9 @@ using TupLostFileEvent =
 class TupSelfUpgrader final : public TupCustomHTTP {
     Q_OBJECT
 public:
-    static constexpr int autoCheckInterval = 10000; // milliseconds
-    static constexpr qint64 infoFileLimit = 2 << 20;  // bytes of an information file or signature
-    static constexpr int infoFileDeadline = 2 * 60;    // seconds for each of them
+    static constexpr int autoCheckInterval = 10000;         // milliseconds
+    static constexpr qint64 infoFileLimit = 2 << 20;        // bytes of an information file or signature
+    static constexpr int infoFileDeadline = 2 * 60;         // seconds for each of them
     static constexpr int releaseFileDeadline = 2 * 60 * 60; // seconds for each release file
 
     explicit TupSelfUpgrader(QObject *owner = nullptr);
@@ -161,8 +161,8 @@ private:
     void headerInfo(int ContentLength, TDateTime LastModified, bool &Continue);
     void transferDone(int DataSize, QIODevice *Stream);
     void transferCancelled();
-    void transferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft,
-                          quint8 PercentDone, float TransferRate);
+    void transferProgress(int ContentLength, int BytesReceived, int ElapsedSeconds, int SecondsLeft, quint8 PercentDone,
+                          float TransferRate);
     void transferIncomplete();
     void httpError(int StatusCode);
     void serverUnreachable();

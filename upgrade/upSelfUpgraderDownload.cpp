@@ -95,8 +95,7 @@ void TupSelfUpgrader::headerInfo(int ContentLength, TDateTime LastModified, bool
     progressSizeLine(ContentLength);
     if (m_miscFilesUpgrade == mfuOnlyIfSizeDifferent && ContentLength != 0 && m_fileURLs.size() > 1) {
         const QString target = m_currentFile.left(m_currentFile.size() - 5);
-        const bool isProgram =
-            QFileInfo(target).fileName().toUpper() == QFileInfo(m_programPath).fileName().toUpper();
+        const bool isProgram = QFileInfo(target).fileName().toUpper() == QFileInfo(m_programPath).fileName().toUpper();
         if (!isProgram && QFileInfo::exists(target))
             Continue = qint64(ContentLength) != GetFileSize64(target);
     }
@@ -124,8 +123,8 @@ void TupSelfUpgrader::fileReceived(QIODevice *Stream)
     if (Stream) {
         const QByteArray body = Stream->readAll();
         QFile out(m_currentFile);
-        const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             out.write(body) == body.size() && out.flush();
+        const bool written =
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(body) == body.size() && out.flush();
         out.close();
         if (!written) {
             QFile::remove(m_currentFile);

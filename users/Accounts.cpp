@@ -1,10 +1,10 @@
 #include "users/Accounts.h"
 
 #include "data/Dataset.h"
+#include "data/PasswordHash.h"
 #include "data/Tdmfm.h"
 #include "data/mylib.h"
 #include "platform/Error.h"
-#include "data/PasswordHash.h"
 
 namespace vadev {
 

@@ -64,7 +64,8 @@ void Tchangepassfm::FormShow()
 {
     centreOnScreen(this);
     guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1, [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
+        fillCombo(m_ui->ComboBox1,
+                  [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
     });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
 }

@@ -94,7 +94,8 @@ void Tloginfm::FormShow()
 {
     Button1Click();
     guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1, [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
+        fillCombo(m_ui->ComboBox1,
+                  [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
     });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
     if (m_ui->ComboBox1->count() > 0)

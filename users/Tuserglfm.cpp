@@ -57,7 +57,8 @@ Tuserglfm::Tuserglfm(QWidget *owner) : QWidget(owner), m_ui(std::make_unique<Ui:
     // clang 14 cannot capture a structured binding in a lambda: the handler is copied out first.
     for (const auto &action : actions) {
         const auto handler = action.second;
-        connect(action.first, &QPushButton::clicked, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+        connect(action.first, &QPushButton::clicked, this,
+                [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
     }
     connect(m_ui->ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(m_ui->ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
@@ -185,8 +186,8 @@ void Tuserglfm::BitBtn9Click()
     Dataset &query = generalQuery();
     if (!accountExists(query, name)) {
         showMessage(this, QStringLiteral("该用户不存在！"));
-    } else if (askYesNo(this, QStringLiteral("警告！"), QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"),
-                        No, MsgIcon::Warning)) {
+    } else if (askYesNo(this, QStringLiteral("警告！"),
+                        QStringLiteral("你真的要删除用户：") + name + QStringLiteral("吗?"), No, MsgIcon::Warning)) {
         deleteAccount(query, name);
         showMessage(this, QStringLiteral("成功删除！"));
         m_ui->Edit7->clear();

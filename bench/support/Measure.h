@@ -34,8 +34,14 @@ inline double statusMb(const char *key)
             return line.mid(static_cast<qsizetype>(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
-inline double residentMb() { return statusMb("VmRSS:"); }
-inline double peakMb() { return statusMb("VmHWM:"); }
+inline double residentMb()
+{
+    return statusMb("VmRSS:");
+}
+inline double peakMb()
+{
+    return statusMb("VmHWM:");
+}
 // Starts a new peak at the present resident size.
 inline void resetPeak()
 {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include <windows.h>
+
+// Its declarations use the types windows.h defines.
 #include <shlwapi.h>
 
 namespace vadev {
@@ -13,13 +15,12 @@ QString commandOf(const std::wstring &extension, const wchar_t *verb)
 {
     DWORD length = 0;
     // The first call asks for the length (with the closing zero), the second fills the text.
-    if (AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, extension.c_str(), verb, nullptr, &length) !=
-            S_FALSE ||
+    if (AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, extension.c_str(), verb, nullptr, &length) != S_FALSE ||
         length == 0)
         return {};
     std::vector<wchar_t> command(length);
-    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, extension.c_str(), verb, command.data(),
-                                 &length)))
+    if (FAILED(
+            AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, extension.c_str(), verb, command.data(), &length)))
         return {};
     return QString::fromWCharArray(command.data());
 }

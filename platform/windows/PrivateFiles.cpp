@@ -62,8 +62,8 @@ bool createPrivateFile(const QString &path)
     attributes.lpSecurityDescriptor = descriptor;
     attributes.bInheritHandle = FALSE;
     // CREATE_NEW fails on any name already there, a link or junction included, so nothing is followed.
-    const Handle file(CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle file(
+        CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.valid())
         return true;
     error = GetLastError();

@@ -5,8 +5,8 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "platform/WindowFrame.h"
 #include "grid/LedgerGrid.h"
+#include "platform/WindowFrame.h"
 #include "users/Tloginfm.h"
 
 #include <QLineEdit>
@@ -25,8 +25,8 @@ namespace {
 void checkRegions(TMainForm &form)
 {
     const vadev::test::MainWindowControls controls(form);
-    QTRY_COMPARE_WITH_TIMEOUT(controls.DBGrid1->height(),
-                              outerGeometry(form).height() - TMainForm::gridHeightAllowance, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(controls.DBGrid1->height(), outerGeometry(form).height() - TMainForm::gridHeightAllowance,
+                              2000);
     QCOMPARE(controls.bottomPanel->geometry().bottom() + 1, form.centralWidget()->height());
     QCOMPARE(controls.bottomPanel->y(), controls.DBGrid1->height());
 }
@@ -106,9 +106,8 @@ void TestOpenboxWindow::placementMaximiseRestore()
     checkRegions(form);
 
     form.showNormal();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isMaximized() && form.size() == QSize(TMainForm::clientWidth,
-                                                                          TMainForm::clientHeight),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !form.isMaximized() && form.size() == QSize(TMainForm::clientWidth, TMainForm::clientHeight), 5000);
     QTest::qWait(200);
     QVERIFY(near(outerGeometry(form).center(), desktop.center()));
     checkRegions(form);

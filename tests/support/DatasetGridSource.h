@@ -42,10 +42,7 @@ public:
             return formatGeneral(value.toDouble());
         return value.toString();
     }
-    QString footerFixedText(int column) const override
-    {
-        return column == summaryColumn ? m_footerText : QString();
-    }
+    QString footerFixedText(int column) const override { return column == summaryColumn ? m_footerText : QString(); }
     QString footerDisplayText(int column) const override
     {
         if (!columnAt(column).summed)

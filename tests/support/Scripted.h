@@ -30,7 +30,11 @@ public:
     void chooseNext(const QString &path) { files.push_back(path); } // an empty path cancels
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().request.text; }
-    void clear() { shown.clear(); fileRequests.clear(); }
+    void clear()
+    {
+        shown.clear();
+        fileRequests.clear();
+    }
 
     std::deque<MsgButton> answers;
     std::deque<QString> files;
@@ -67,8 +71,7 @@ public:
     };
     bool openUrl(const QUrl &url) override;
     bool openFile(const QString &path) override;
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory) override;
+    bool startDetached(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
     QList<QUrl> urls;
     QStringList files;
     QList<Started> started;

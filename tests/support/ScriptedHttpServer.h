@@ -19,12 +19,12 @@ public:
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        bool contentLength = true;   // send "Content-Length" (the body's size unless announcedLength says)
-        qint64 announcedLength = -1; // e.g. more than the body: the connection ends early
-        int dripBytes = 0;           // > 0: the body goes out in pieces of this size...
-        int dripIntervalMs = 0;      // ...this far apart
-        bool endlessBody = false;    // keep sending pieces until the client goes
-        bool endlessHeaders = false; // keep sending header lines, never the end of the headers
+        bool contentLength = true;      // send "Content-Length" (the body's size unless announcedLength says)
+        qint64 announcedLength = -1;    // e.g. more than the body: the connection ends early
+        int dripBytes = 0;              // > 0: the body goes out in pieces of this size...
+        int dripIntervalMs = 0;         // ...this far apart
+        bool endlessBody = false;       // keep sending pieces until the client goes
+        bool endlessHeaders = false;    // keep sending header lines, never the end of the headers
         bool resetAfterHeaders = false; // the headers, a moment, then a reset of the connection (no body)
 
         static Reply ok(const QByteArray &body) { return withStatus(200, body); }

@@ -26,8 +26,8 @@ QByteArray UpgradeServer::publishRelease(const QByteArray &date, const QList<Fil
     for (const File &file : files) {
         const QByteArray path = "/files/" + file.name.toUtf8();
         info += "#" + file.key + "=" + server.url(QString::fromUtf8(path)).toUtf8() + "\r\n";
-        info += "#sha256-" + file.key + "=" +
-                QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex() + "\r\n";
+        info += "#sha256-" + file.key + "=" + QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex() +
+                "\r\n";
         server.script(path, {file.customReply ? file.reply : ScriptedHttpServer::Reply::ok(file.body)});
     }
     publishInfo(info);

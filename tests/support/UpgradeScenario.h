@@ -46,10 +46,10 @@ class UpgradeWindowsUser final : public QObject {
     Q_OBJECT
 public:
     UpgradeWindowsUser();
-    bool upgrade = true;            // the question: "Yes" or "Later"
-    QString username, password;     // the password window, answered with OK...
-    bool cancelPassword = false;    // ...or cancelled
-    bool finish = true;             // the completed progress window: its OK button
+    bool upgrade = true;                         // the question: "Yes" or "Later"
+    QString username, password;                  // the password window, answered with OK...
+    bool cancelPassword = false;                 // ...or cancelled
+    bool finish = true;                          // the completed progress window: its OK button
     std::function<void(QWidget &)> beforeFinish; // e.g. a picture of the completed window
     int questions = 0;
     int passwordWindows = 0;
