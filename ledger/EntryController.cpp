@@ -76,8 +76,9 @@ void EntryController::connectGrid(QAbstractItemView *grid)
 
 bool EntryController::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter on the grid opens its line, so corrections need no mouse either.
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+    // Enter on the grid opens its line, so corrections need no mouse either. The type is looked at first:
+    // the grid's own destruction sends events through here, and m_grid must not be read as a view then.
+    if (event->type() == QEvent::KeyPress && watched == m_grid) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             openLine();
