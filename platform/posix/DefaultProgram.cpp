@@ -10,6 +10,27 @@ namespace vadev {
 
 namespace {
 
+// Every value of a key inside one group of a freedesktop key file (mimeapps.list, a desktop entry), in the
+// order the file gives them.
+QStringList groupValues(const QString &path, QLatin1String group, const QString &key)
+{
+    QStringList values;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    const QString prefix = key + QLatin1Char('=');
+    QTextStream in(&file);
+    bool inGroup = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inGroup = line == group;
+        else if (inGroup && line.startsWith(prefix))
+            values << line.mid(prefix.size());
+    }
+    return values;
+}
+
 // The desktop ids associated with a MIME type, most preferred first, from the mimeapps.list files in the
 // order the freedesktop standard gives them.
 QStringList associatedApplications(const QString &mimeType)
@@ -20,24 +41,10 @@ QStringList associatedApplications(const QString &mimeType)
     for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         lists << dir + QStringLiteral("/applications/mimeapps.list");
     QStringList ids;
-    for (const QString &path : lists) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QTextStream in(&file);
-        bool inDefaults = false;
-        while (!in.atEnd()) {
-            const QString line = in.readLine().trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                inDefaults = line == QLatin1String("[Default Applications]");
-                continue;
-            }
-            if (!inDefaults || !line.startsWith(mimeType + QLatin1Char('=')))
-                continue;
-            for (const QString &id : line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString &path : lists)
+        for (const QString &value : groupValues(path, QLatin1String("[Default Applications]"), mimeType))
+            for (const QString &id : value.split(QLatin1Char(';'), Qt::SkipEmptyParts))
                 ids << id.trimmed();
-        }
-    }
     return ids;
 }
 
@@ -46,21 +53,7 @@ QString execOf(const QString &desktopId)
 {
     const QString path =
         QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("applications/") + desktopId);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    bool inEntry = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            return line.mid(5);
-    }
-    return {};
+    return groupValues(path, QLatin1String("[Desktop Entry]"), QStringLiteral("Exec")).value(0);
 }
 
 } // namespace
