@@ -1,6 +1,7 @@
 #include "grid/LedgerGrid.h"
 
 #include "data/Dataset.h"
+#include "grid/ColumnFit.h"
 #include "grid/LedgerDelegate.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerHeader.h"
@@ -20,12 +21,6 @@ namespace {
 const LedgerColumn &column(int c)
 {
     return ledgerColumns()[static_cast<size_t>(c)];
-}
-
-bool mayBeCut(int c)
-{
-    // Summaries and unit names may end in "…"; categories, dates and amounts are always shown whole.
-    return column(c).alignment & Qt::AlignLeft;
 }
 
 const char *const hideCaptions[] = {"隐藏单位名称", "隐藏已收金额", "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"};
@@ -89,7 +84,7 @@ LedgerGrid::LedgerGrid(QWidget *parent) : QTableView(parent), m_model(this)
     connect(m_titles, &QHeaderView::sectionResized, this, &LedgerGrid::titleResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LedgerGrid::modelReset);
     // New sums may need wider amount columns.
-    connect(&m_model, &LedgerModel::footerChanged, this, &LedgerGrid::stretchColumns);
+    connect(&m_model, &LedgerModel::footerChanged, this, &LedgerGrid::relayout);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (Dataset *d = m_model.dataset(); d && current.isValid())
             d->setRecNo(current.row());
@@ -253,20 +248,37 @@ void LedgerGrid::toggleColumn(int c)
     setColumnHidden(c, hide);
     m_stretching = false;
     item->setChecked(hide);
-    stretchColumns();
+    relayout();
 }
 
-int LedgerGrid::wholeWidth(int c) const
+int LedgerGrid::minimumColumnWidth(int c) const
 {
-    // The footer's sum is the widest figure an amount column shows; a date is as wide as any other. 3
-    // pixels of margin each side and the grid line.
-    QString widest;
+    // 3 pixels of margin each side and the grid line. The title is always whole, with room for a sort mark.
+    const QString title = QString::fromUtf8(column(c).caption).section(QLatin1Char('|'), 1);
+    const int titleWidth = m_titles->fontMetrics().horizontalAdvance(title) + 4 + 10 + 1;
+    // An amount column is never narrower than its sum (the widest figure it shows), a date never narrower
+    // than a date; a summary keeps about six characters and a unit name four before they end in "…".
+    QString content;
     if (column(c).summed)
-        widest = m_model.footerDisplayText(c);
-    else if (!mayBeCut(c))
-        widest =
-            c == 1 ? QStringLiteral("0000-00-00") : QString::fromUtf8(column(c).caption).section(QLatin1Char('|'), 1);
-    return widest.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(widest) + 7;
+        content = m_model.footerDisplayText(c);
+    else if (c == dateColumn)
+        content = QStringLiteral("0000-00-00");
+    else if (c == summaryColumn)
+        content = QStringLiteral("项目摘要内容");
+    else if (c == unitColumn)
+        content = QStringLiteral("单位名称");
+    else
+        content = title;
+    const int contentWidth = content.isEmpty() ? 0 : m_footer->fontMetrics().horizontalAdvance(content) + 7;
+    return std::max(titleWidth, contentWidth);
+}
+
+std::vector<ColumnClaim> LedgerGrid::columnClaims() const
+{
+    std::vector<ColumnClaim> claims(LedgerModel::columns);
+    for (int c = 0; c < LedgerModel::columns; ++c)
+        claims[static_cast<size_t>(c)] = {!isColumnHidden(c), m_weights[static_cast<size_t>(c)], minimumColumnWidth(c)};
+    return claims;
 }
 
 void LedgerGrid::stretchColumns()
@@ -274,69 +286,64 @@ void LedgerGrid::stretchColumns()
     const int available = viewport()->width();
     if (available <= 0)
         return;
+    const std::vector<ColumnClaim> claims = columnClaims();
     double total = 0;
-    for (int c = 0; c < LedgerModel::columns; ++c)
-        if (!isColumnHidden(c))
-            total += m_weights[static_cast<size_t>(c)];
+    for (const ColumnClaim &claim : claims)
+        total += claim.visible ? claim.weight : 0;
     if (total <= 0)
         return;
     m_scale = available / total;
-    std::array<int, LedgerModel::columns> widths{};
+    const std::vector<int> widths = fitColumns(claims, available);
+    m_stretching = true;
     for (int c = 0; c < LedgerModel::columns; ++c)
         if (!isColumnHidden(c))
-            widths[static_cast<size_t>(c)] = static_cast<int>(std::floor(m_weights[static_cast<size_t>(c)] * m_scale));
-    // An amount column is never narrower than its sum, nor a date column than a date: the summary and unit
-    // columns give up what that takes, down to a few characters each. What they cannot give is left to the
-    // smaller font of the cells.
-    const int textMinimum = fontMetrics().horizontalAdvance(QStringLiteral("收支类")) + 7;
-    int wanted = 0;
-    int spare = 0;
-    for (int c = 0; c < LedgerModel::columns; ++c) {
-        if (isColumnHidden(c))
-            continue;
-        const int width = widths[static_cast<size_t>(c)];
-        if (!mayBeCut(c))
-            wanted += std::max(0, wholeWidth(c) - width);
-        else
-            spare += std::max(0, width - textMinimum);
-    }
-    const int moved = std::min(wanted, spare);
-    if (moved > 0) {
-        int given = 0;
-        int taken = 0;
-        for (int c = 0; c < LedgerModel::columns; ++c) {
-            if (isColumnHidden(c))
-                continue;
-            int &width = widths[static_cast<size_t>(c)];
-            if (!mayBeCut(c)) {
-                const int more = std::max(0, wholeWidth(c) - width);
-                const int share = static_cast<int>(std::ceil(double(more) * moved / wanted));
-                const int add = std::min(share, moved - given);
-                width += add;
-                given += add;
-            } else {
-                const int room = std::max(0, width - textMinimum);
-                const int share = static_cast<int>(std::ceil(double(room) * moved / spare));
-                const int take = std::min(share, moved - taken);
-                width -= take;
-                taken += take;
-            }
-        }
-    }
-    m_stretching = true;
-    int used = 0;
-    int lastVisible = -1;
-    for (int c = 0; c < LedgerModel::columns; ++c) {
-        if (isColumnHidden(c))
-            continue;
-        m_titles->resizeSection(c, widths[static_cast<size_t>(c)]);
-        used += widths[static_cast<size_t>(c)];
-        lastVisible = c;
-    }
-    if (lastVisible >= 0)
-        m_titles->resizeSection(lastVisible, m_titles->sectionSize(lastVisible) + available - used);
+            m_titles->resizeSection(c, widths[static_cast<size_t>(c)]);
     m_stretching = false;
     m_stretchedWidth = available;
+}
+
+void LedgerGrid::relayout()
+{
+    // New sums or another set of columns: the columns are fitted again, and the scroll bars decided again.
+    m_stretchedWidth = -1;
+    updateGeometries();
+}
+
+void LedgerGrid::settleScrollBars(int footerHeight)
+{
+    // Whether each scroll bar shows is decided here, once, from the room the rows and columns will really
+    // have (below the titles, above the footer's strip, beside the indicator) and held until the next
+    // decision. Left to the scroll area, the bars follow the scroll ranges, which the table view measures
+    // against a viewport without the footer's strip and which are then measured again with it: with the
+    // wrong number of rows the vertical bar appeared and vanished by turns, forever.
+    const QHeaderView *indicator = verticalHeader();
+    const int indicatorWidth =
+        indicator->isHidden()
+            ? 0
+            : std::min(std::max(indicator->minimumWidth(), indicator->sizeHint().width()), indicator->maximumWidth());
+    const int titlesHeight =
+        m_titles->isHidden()
+            ? 0
+            : std::min(std::max(m_titles->minimumHeight(), m_titles->sizeHint().height()), m_titles->maximumHeight());
+    const int frame = 2 * frameWidth();
+    const int roomWidth = width() - frame - indicatorWidth;
+    const int roomHeight = height() - frame - titlesHeight - footerHeight;
+    const int rowsHeight = m_model.rowCount() * std::max(1, indicator->defaultSectionSize());
+    const int columnsWidth = minimumTotalWidth(columnClaims());
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    bool vertical = false;
+    bool sideways = false;
+    // Each bar only takes room from the other direction, so three rounds settle both.
+    for (int round = 0; round < 3; ++round) {
+        vertical = rowsHeight > roomHeight - (sideways ? barHeight : 0);
+        sideways = columnsWidth > roomWidth - (vertical ? barWidth : 0);
+    }
+    const auto policy = [](bool shown) { return shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    if (verticalScrollBarPolicy() != policy(vertical))
+        setVerticalScrollBarPolicy(policy(vertical));
+    if (horizontalScrollBarPolicy() != policy(sideways))
+        setHorizontalScrollBarPolicy(policy(sideways));
 }
 
 void LedgerGrid::titleResized(int c, int, int newSize)
@@ -356,12 +363,13 @@ void LedgerGrid::updateGeometries()
         return;
     }
     m_inGeometry = true;
+    const int footerHeight = m_footer->sizeHint().height();
+    settleScrollBars(footerHeight);
     // The table view measures against a viewport without the footer's strip and may pull the scroll
     // position back for it; the position is put back once the strip is taken off again.
     const int position = verticalScrollBar()->value();
     QTableView::updateGeometries();
     // The footer takes a strip under the rows; the table view itself knows nothing of it.
-    const int footerHeight = m_footer->sizeHint().height();
     const QMargins margins = viewportMargins();
     setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
     const QRect area = viewport()->geometry();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/ColumnFit.h"
 #include "ledger/GridSource.h"
 #include "ledger/LedgerColumns.h"
 #include "ledger/LedgerModel.h"
@@ -8,6 +9,7 @@
 #include <QTableView>
 
 #include <array>
+#include <vector>
 
 class QMenu;
 
@@ -76,7 +78,10 @@ private:
     void buildMenu();
     void openMenuFromKeyboard();
     void stretchColumns();
-    int wholeWidth(int c) const;
+    void relayout();
+    void settleScrollBars(int footerHeight);
+    int minimumColumnWidth(int c) const;
+    std::vector<ColumnClaim> columnClaims() const;
     void titleResized(int column, int oldSize, int newSize);
     void datasetCurrentChanged(int row);
     void modelReset();

@@ -84,10 +84,18 @@ QString FixedSum::text() const
     return roundedText(m_tenThousandths);
 }
 
-QString balanceText(double income, double expense, double received, double paid)
+FixedSum FixedSum::minus(const FixedSum &other) const
 {
-    return QStringLiteral("收支合计余额：") + formatGeneral(income - expense) + QLatin1Char('(') +
-           formatGeneral(received - paid) + QLatin1Char(')');
+    FixedSum difference;
+    difference.m_tenThousandths = m_tenThousandths - other.m_tenThousandths;
+    difference.m_beyond = m_beyond - other.m_beyond;
+    return difference;
+}
+
+QString balanceText(const FixedSum &income, const FixedSum &expense, const FixedSum &received, const FixedSum &paid)
+{
+    return QStringLiteral("收支合计余额：") + income.minus(expense).text() + QLatin1Char('(') +
+           received.minus(paid).text() + QLatin1Char(')');
 }
 
 } // namespace vadev

@@ -21,6 +21,8 @@ public:
     }
     Exact tenThousandths() const { return m_tenThousandths; }
     double value() const;
+    // The exact difference of two sums, so that 100.1 - 100 is 0.1 and not what doubles make of it.
+    FixedSum minus(const FixedSum &other) const;
     QString text() const; // the general number format, rounded from the exact sum
 
 private:
@@ -31,7 +33,7 @@ private:
 // Rounds to the nearest whole number, ties to the even one.
 double roundHalfEven(double value);
 
-// "收支合计余额：" A "(" B ")": A is income minus expense, B received minus paid.
-QString balanceText(double income, double expense, double received, double paid);
+// "收支合计余额：" A "(" B ")": A is income minus expense, B received minus paid, from the footer's exact sums.
+QString balanceText(const FixedSum &income, const FixedSum &expense, const FixedSum &received, const FixedSum &paid);
 
 } // namespace vadev

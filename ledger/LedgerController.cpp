@@ -206,12 +206,9 @@ void LedgerController::balanceButtonClick()
     guarded(m_window, [this] {
         dataModule();
         LedgerModel &model = grid().ledgerModel();
-        const auto footer = [&](int column) { return parseFloat(model.footerDisplayText(column)); };
-        const double received = footer(receivedColumn);
-        const double paid = footer(paidColumn);
-        const double income = footer(incomeTotalColumn);
-        const double expense = footer(expenseTotalColumn);
-        model.setFooterFixedText(summaryColumn, balanceText(income, expense, received, paid));
+        const auto sum = [&](int column) -> const FixedSum & { return model.footerExactSum(column); };
+        model.setFooterFixedText(summaryColumn, balanceText(sum(incomeTotalColumn), sum(expenseTotalColumn),
+                                                            sum(receivedColumn), sum(paidColumn)));
         refresh();
     });
 }

@@ -228,6 +228,12 @@ double LedgerModel::footerSum(int column) const
     return column >= 0 && column < columns ? m_sums[static_cast<size_t>(column)].value() : 0.0;
 }
 
+const FixedSum &LedgerModel::footerExactSum(int column) const
+{
+    static const FixedSum none;
+    return column >= 0 && column < columns ? m_sums[static_cast<size_t>(column)] : none;
+}
+
 QString LedgerModel::footerFixedText(int column) const
 {
     return column >= 0 && column < columns ? m_fixedTexts[static_cast<size_t>(column)] : QString();

@@ -40,6 +40,7 @@ public:
 
     // The footer: sums of the amount columns ("0" while the dataset is closed) and the balance text.
     double footerSum(int column) const;
+    const FixedSum &footerExactSum(int column) const;
     QString footerDisplayText(int column) const;
     QString footerFixedText(int column) const;
     void setFooterFixedText(int column, const QString &text);

@@ -41,7 +41,7 @@ public:
 // The three kinds of message the program shows, and its general error display.
 QString applicationTitle();
 void showMessage(QWidget *parent, const QString &text);    // application title, OK
-void showWarning(QWidget *parent, const QString &text);    // "警告", warning icon, OK
+void showWarning(QWidget *parent, const QString &text);    // "Warning", warning icon, OK
 bool confirmWarning(QWidget *parent, const QString &text); // "警告！", OK/Cancel, Cancel default; true on OK
 bool askYesNo(QWidget *parent, const QString &caption, const QString &text, MsgButton defaultButton = No,
               MsgIcon icon = MsgIcon::Question);

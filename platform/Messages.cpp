@@ -19,7 +19,7 @@ void showMessage(QWidget *parent, const QString &text)
 
 void showWarning(QWidget *parent, const QString &text)
 {
-    services().dialogs->ask(parent, {QStringLiteral("警告"), text, MsgIcon::Warning, Ok, Ok});
+    services().dialogs->ask(parent, {QStringLiteral("Warning"), text, MsgIcon::Warning, Ok, Ok});
 }
 
 bool confirmWarning(QWidget *parent, const QString &text)

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace vadev {
 
@@ -44,6 +46,27 @@ QMessageBox::StandardButton toQt(MsgButton button)
 }
 } // namespace
 
+int captionWidth(const QWidget &window)
+{
+    // The window manager draws the caption in its own (often bold) font beside its icon and buttons; a
+    // bold font a fifth larger and room for four buttons is a safe guess for the common frames.
+    QFont font = window.font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.2 : font.pointSizeF());
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(window.windowTitle()) + 6 * metrics.height();
+}
+
+void keepCaptionWhole(QMessageBox &box)
+{
+    // A message box sizes itself by its text alone, and the frame then cuts a caption longer than that.
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(captionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 MsgButton QtDialogs::ask(QWidget *parent, const MessageRequest &request)
 {
     QMessageBox box(parent);
@@ -63,6 +86,7 @@ MsgButton QtDialogs::ask(QWidget *parent, const MessageRequest &request)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (request.buttons & No)
         box.setEscapeButton(QMessageBox::No);
+    keepCaptionWhole(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Ok;

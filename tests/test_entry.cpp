@@ -591,7 +591,7 @@ void TestEntry::validationOrder()
         expected.prepend(QStringLiteral("你确实要修改选中资料吗？"));
     QCOMPARE(r.f.dialogs->texts(), expected);
     if (!focus.isEmpty()) {
-        QCOMPARE(r.f.dialogs->shown.last().request.caption, QStringLiteral("警告"));
+        QCOMPARE(r.f.dialogs->shown.last().request.caption, QStringLiteral("Warning"));
         QVERIFY(focusIn(&r.panel, r.panel.findChild<QWidget *>(focus)));
     }
     QCOMPARE(r.lines(), 1);

@@ -1,5 +1,6 @@
-// Figures on screen are never cut: amount columns widen for their sums, a figure that still does not fit is
-// drawn smaller, and whatever is cut or drawn smaller shows whole in its tooltip.
+// Figures on screen are never cut: amount columns widen for their sums, a grid too narrow for them scrolls
+// sideways, a figure wider than its sum is drawn smaller, and whatever is cut or drawn smaller shows whole in
+// its tooltip.
 #include "support/Fixture.h"
 #include "support/MainWindowControls.h"
 
@@ -14,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void fitting();
     void sumsOfAHundredThousandLinesShowWhole();
     void cutTextsHaveTooltips();
+    void figuresWiderThanTheirSumHaveTooltips();
 };
 
 void TestGridText::fitting_data()
@@ -149,14 +152,30 @@ void TestGridText::cutTextsHaveTooltips()
     // A cell shown whole has no tooltip of its own.
     QVERIFY(tooltipAt(grid.viewport(), cellCentre(1, summaryColumn)) != QStringLiteral("短"));
 
-    // A grid too narrow for its sums draws them smaller, and the footer tells each one whole.
+    // A grid too narrow for its sums scrolls sideways: the sums stay whole, in the grid's own font.
     grid.resize(600, grid.height());
-    QTRY_VERIFY(grid.footer().fittedText(4).shrunk);
-    const QString sum = grid.footerDisplayText(4);
-    QCOMPARE(grid.footer().fittedText(4).text, sum);
-    QCOMPARE(tooltipAt(&grid.footer(), grid.footer().textRect(4).center()), sum);
-    const QModelIndex big = grid.model()->index(0, 4);
-    QCOMPARE(tooltipAt(grid.viewport(), grid.visualRect(big).center()), grid.cellText(0, 4));
+    QTRY_VERIFY(grid.horizontalScrollBar()->isVisible());
+    const QString sum = grid.footerDisplayText(5);
+    QCOMPARE(grid.footer().fittedText(5).text, sum);
+    QVERIFY(!grid.footer().fittedText(5).shrunk);
+}
+
+void TestGridText::figuresWiderThanTheirSumHaveTooltips()
+{
+    // A correction can leave a sum narrower than the figures above it: those are drawn smaller, and their
+    // tooltips tell them whole.
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QStringLiteral("甲"),
+              {1234567890.12});
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-02"), QStringLiteral("冲回"), QStringLiteral("甲"),
+              {-1234567890});
+    Window w(f);
+    w.form.refresh();
+    LedgerGrid &grid = w.grid();
+    const QModelIndex big = grid.model()->index(0, incomeTotalColumn);
+    QVERIFY(grid.columnWidth(incomeTotalColumn) - 6 <
+            QFontMetrics(grid.font()).horizontalAdvance(grid.cellText(0, incomeTotalColumn)));
+    QCOMPARE(tooltipAt(grid.viewport(), grid.visualRect(big).center()), grid.cellText(0, incomeTotalColumn));
 }
 
 QTEST_MAIN(TestGridText)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 using namespace vadev;
@@ -263,13 +264,19 @@ private Q_SLOTS:
         QTest::newRow("surplus") << QList<double>{100.5, 20.25, 80, 20.25}
                                  << QStringLiteral("收支合计余额：80.25(59.75)");
         QTest::newRow("deficit") << QList<double>{10, 30.1, 0, 0.1} << QStringLiteral("收支合计余额：-20.1(-0.1)");
+        // Doubles make 0.0999999999999943 of this; the sums are exact.
+        QTest::newRow("no floating-point noise")
+            << QList<double>{100.1, 100, 100.1, 100} << QStringLiteral("收支合计余额：0.1(0.1)");
     }
 
     void balanceText()
     {
         QFETCH(QList<double>, sums);
         QFETCH(QString, expected);
-        QCOMPARE(vadev::balanceText(sums[0], sums[1], sums[2], sums[3]), expected);
+        std::array<vadev::FixedSum, 4> exact;
+        for (size_t i = 0; i < exact.size(); ++i)
+            exact[i].add(sums[int(i)]);
+        QCOMPARE(vadev::balanceText(exact[0], exact[1], exact[2], exact[3]), expected);
     }
 };
 
