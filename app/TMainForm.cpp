@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -81,14 +82,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_ui->toDateEdit->setAccessibleName(QStringLiteral("截止日期"));
     installShortcuts(*this, *m_ui);
     // The border is fixed, but the window can be maximised: a window manager offers maximising only to a
-    // window whose size may grow, so the size may, and any other size the window is given while it is
-    // not maximised is put back (keepNormalSize).
+    // window whose size may grow, so the size may, and any other size the window is given while the window
+    // manager does not hold it maximised is put back (keepNormalSize).
     resize(clientWidth, clientHeight);
     setMinimumSize(clientWidth, clientHeight);
-    m_sizeCheck = new QTimer(this);
-    m_sizeCheck->setSingleShot(true);
-    m_sizeCheck->setInterval(300); // a maximise arrives as a new size first and a new state just after
-    connect(m_sizeCheck, &QTimer::timeout, this, &TMainForm::keepNormalSize);
     layoutRegions();
     createUpgrader();
 }
@@ -213,14 +210,16 @@ void TMainForm::layoutRegions()
     m_ui->bottomPanel->setGeometry(0, gridHeight, central->width(), std::max(0, central->height() - gridHeight));
 }
 
-void TMainForm::keepNormalSize()
+void TMainForm::keepNormalSize(const QSize &before)
 {
-    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) &&
-        size() != QSize(clientWidth, clientHeight))
-        resize(clientWidth, clientHeight);
-    // A window manager may change its frame (a maximised window loses its border) without moving or resizing
-    // the window itself.
-    layoutRegions();
+    // Only a new size given to the window at its normal size is put back, and only when the window manager's
+    // own record of the window says it is not maximised: a maximise reaches the program as a new size before
+    // it arrives as a new state, and on a busy machine long before; a restore arrives as the normal state
+    // first and as the size from before the maximise just after, and putting the normal size back in between
+    // would also move the window into a corner.
+    const QSize normal(clientWidth, clientHeight);
+    if (before == normal && size() != normal && !sizedByWindowManager(*this))
+        resize(normal);
 }
 
 void TMainForm::placeOnDesktop()
@@ -275,6 +274,9 @@ void TMainForm::showEvent(QShowEvent *event)
         placeOnDesktop();
         if (QWindow *handle = windowHandle())
             handle->installEventFilter(this);
+        // A window manager may change its frame (a maximised window loses its border) without moving or
+        // resizing the window itself.
+        watchFrame(*this, [this] { layoutRegions(); });
         // A window that is never exposed (shown minimised, or no screen) still gets its sign-in.
         QTimer::singleShot(2000, this, &TMainForm::settlePlacement);
         onFirstShow();
@@ -285,8 +287,8 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     layoutRegions();
-    if (m_sizeCheck && size() != QSize(clientWidth, clientHeight))
-        m_sizeCheck->start();
+    if (m_shownOnce)
+        keepNormalSize(event->oldSize());
 }
 
 void TMainForm::moveEvent(QMoveEvent *event)
@@ -299,11 +301,9 @@ void TMainForm::moveEvent(QMoveEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) {
+    // The frame of the new state is known once the state change has been handled.
+    if (event->type() == QEvent::WindowStateChange)
         QTimer::singleShot(0, this, &TMainForm::layoutRegions);
-        if (m_sizeCheck)
-            m_sizeCheck->start();
-    }
 }
 
 void TMainForm::onFirstShow()

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QMenu;
-class QTimer;
 
 namespace Ui {
 class TMainForm;
@@ -103,7 +102,7 @@ private:
     void writeSignOutTime();
     void placeOnDesktop();
     void settlePlacement();
-    void keepNormalSize();
+    void keepNormalSize(const QSize &before);
 
     std::unique_ptr<Ui::TMainForm> m_ui;
     EntryController *m_entryController = nullptr;
@@ -119,7 +118,6 @@ private:
     bool m_signInPending = false;
     bool m_closing = false;
     bool m_placed = false; // the window manager has shown the window where it stays
-    QTimer *m_sizeCheck = nullptr;
     bool m_upgradeChecks = true;
 };
 
