@@ -183,7 +183,7 @@ void TestData::checkRoutinesRefuseBlanks()
     edit->setText(QStringLiteral("   "));
     QVERIFY(!CheckEditFilled(edit, QStringLiteral("必须输入密码！")));
     QCOMPARE(f.dialogs->shown.size(), 1);
-    QCOMPARE(f.dialogs->shown.last().request.caption, QStringLiteral("警告"));
+    QCOMPARE(f.dialogs->shown.last().request.caption, QStringLiteral("Warning"));
     QCOMPARE(f.dialogs->shown.last().request.icon, MsgIcon::Warning);
     QCOMPARE(f.dialogs->shown.last().request.buttons, int(Ok));
     QCOMPARE(f.dialogs->lastText(), QStringLiteral("必须输入密码！"));

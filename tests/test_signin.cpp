@@ -240,7 +240,7 @@ void TestSignIn::check()
         QVERIFY(passwordBox(login)->text().isEmpty());
         QCOMPARE(f.dialogs->shown.first().request.caption, applicationTitle());
     } else {
-        QCOMPARE(f.dialogs->shown.first().request.caption, QStringLiteral("警告"));
+        QCOMPARE(f.dialogs->shown.first().request.caption, QStringLiteral("Warning"));
     }
     QCOMPARE(rzRows(f), 0);
     QCOMPARE(main.signInId(), 0);
