@@ -20,6 +20,7 @@
 #include "platform/WindowFrame.h"
 #include "report/PrintExportActions.h"
 #include "resources/ToolbarIcons.h"
+#include "upgrade/UpgradeSignature.h"
 #include "upgrade/upSelfUpgrader.h"
 #include "users/Tloginfm.h"
 
@@ -94,9 +95,7 @@ void TMainForm::createUpgrader()
 {
     m_upSelfUpgrader1 = new TupSelfUpgrader(this);
     m_upSelfUpgrader1->setObjectName(QStringLiteral("upSelfUpgrader1"));
-    // A staging server, or a test, points the program at another information file.
-    const QString address = qEnvironmentVariable("VADEV_UPDATE_URL");
-    m_upSelfUpgrader1->SetInfoFileURL(address.isEmpty() ? QString::fromUtf8(build::updateUrl) : address);
+    m_upSelfUpgrader1->SetInfoFileURL(updateInfoFileUrl());
     m_upSelfUpgrader1->SetVersionDate(QString::fromLatin1(build::releaseDate));
     m_upSelfUpgrader1->Loaded(QCoreApplication::arguments());
 }

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "platform/ProgramFiles.h"
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
+    // Every running copy holds it, so that an upgrade started by any account sees this one.
+    vadev::holdRunningCopyLock(QCoreApplication::applicationFilePath());
     vadev::useWindowDialogs();
     // A program installed from a package is upgraded by the package manager and never asks the server.
     return vadev::runProgram(app, VADEV_SELF_UPGRADE != 0);

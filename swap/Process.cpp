@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -50,9 +52,19 @@ bool opensForWriting(const std::string &path)
     return true;
 }
 
+bool lockedByRunningCopy(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool shared = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return shared;
+}
+
 bool isFree(const std::string &path)
 {
-    return !isRunBySomeProcess(path) && opensForWriting(path);
+    return !isRunBySomeProcess(path) && opensForWriting(path) && !lockedByRunningCopy(path);
 }
 
 bool waitUntilFree(const std::string &path, std::chrono::milliseconds limit, pid_t child)

@@ -8,11 +8,13 @@
 
 namespace upswap {
 
-// A file is free once no process runs it and it opens for writing. A running program cannot be
+// A file is free once no process runs it, no running copy holds its lock and it opens for writing. A running program cannot be
 // opened for writing on Linux (ETXTBSY), but a program started through another name of the same
 // file can, so the processes' executables are compared as well. The process except is not counted.
 bool isRunBySomeProcess(const std::string &path, pid_t except = -1);
 bool opensForWriting(const std::string &path);
+// Whether a running copy of the program, of any account, holds its shared lock on the file.
+bool lockedByRunningCopy(const std::string &path);
 bool isFree(const std::string &path);
 
 // Polls until the file is free. While child is a running process of ours the wait has no bound

@@ -2,11 +2,11 @@
 
 #include "Process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -32,19 +32,16 @@ bool isRegularFile(const std::string &path, struct stat *info = nullptr)
     return ::lstat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 
-// The temporary files in the order the directory lists them.
-std::vector<std::string> temporaryFiles(const std::string &folder)
+// The temporary files of the verified list that are still exactly what the program verified, in its order.
+std::vector<std::string> temporaryFiles(const std::string &folder, const std::vector<VerifiedEntry> &verified,
+                                        std::ostream &log)
 {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > temporarySuffix.size() && endsWith(name, temporarySuffix) && isRegularFile(folder + name))
+    for (const VerifiedEntry &entry : verified) {
+        const std::string name = entry.name + temporarySuffix;
+        if (matchesVerified(folder + name, entry, log))
             names.push_back(name);
     }
-    ::closedir(dir);
     return names;
 }
 
@@ -84,7 +81,8 @@ void syncFolder(const std::string &folder)
 
 } // namespace
 
-int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostream &log)
+int run(const Request &request, const std::vector<VerifiedEntry> &verified, std::chrono::milliseconds waitLimit,
+        std::ostream &log)
 {
     std::string programPath = request.programPath;
     const std::string folder = folderOf(programPath);
@@ -102,11 +100,19 @@ int run(const Request &request, std::chrono::milliseconds waitLimit, std::ostrea
         return 1;
     }
 
+    // Another account could have put files under our names in a folder it may write to.
+    if (folderOpenToOthers(folder)) {
+        log << "Upgrader3: other users may change the files in " << folder << "; nothing was replaced.\n";
+        start(programPath, params);
+        return 1;
+    }
+    const std::vector<std::string> files = temporaryFiles(folder, verified, log);
+
     // A temporary file named after the program is its new version; then no other executable is.
-    bool decided = !request.setup && isRegularFile(folder + programName + temporarySuffix);
+    bool decided = !request.setup && std::find(files.begin(), files.end(), programName + temporarySuffix) != files.end();
     std::string savedPath;
     bool setupChosen = false;
-    for (const std::string &file : temporaryFiles(folder)) {
+    for (const std::string &file : files) {
         std::string name = file.substr(0, file.size() - temporarySuffix.size());
         if (!decided && endsWith(name, "exe")) {
             if (!request.setup) {

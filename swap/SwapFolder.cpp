@@ -10,24 +10,39 @@
 
 namespace upswap {
 
-void removeOwnFolder()
+namespace {
+
+std::string ownPath()
 {
     char buffer[PATH_MAX] = {};
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return;
-    const std::string self(buffer, std::size_t(length));
-    std::string folder = folderOf(self);
+    return length <= 0 ? std::string() : std::string(buffer, std::size_t(length));
+}
+
+} // namespace
+
+std::string ownFolder()
+{
+    std::string folder = folderOf(ownPath());
     if (folder.size() < 2)
-        return;
+        return {};
     folder.pop_back();
     if (nameOf(folder).rfind(swapFolderPrefix, 0) != 0)
-        return;
+        return {};
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
         (info.st_mode & 07777) != 0700)
+        return {};
+    return folder + "/";
+}
+
+void removeOwnFolder()
+{
+    const std::string folder = ownFolder();
+    if (folder.empty())
         return;
-    ::unlink(self.c_str());
+    ::unlink(ownPath().c_str());
+    ::unlink((folder + verifiedListName).c_str());
     ::rmdir(folder.c_str());
 }
 

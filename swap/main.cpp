@@ -4,6 +4,7 @@
 #include "Process.h"
 #include "Swap.h"
 #include "SwapFolder.h"
+#include "VerifiedList.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -51,7 +52,7 @@ int main(int argc, char *argv[])
         showInformation();
         return 2;
     }
-    const int status = upswap::run(*request, upswap::waitLimit(), std::cerr);
+    const int status = upswap::run(*request, upswap::readOwnVerifiedList(), upswap::waitLimit(), std::cerr);
     // Written out for this one upgrade: nothing is left behind in the temporary folder.
     upswap::removeOwnFolder();
     return status;

@@ -1,6 +1,7 @@
 // The swap program as a real process on temporary folders, written out from the program's resource.
 #include "upgrade/SwapProgram.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -11,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,17 +69,31 @@ private Q_SLOTS:
     void swap_data();
     void swap();
     void replacedFilesKeepTheirMode();
+    void onlyVerifiedFilesMoved_data();
+    void onlyVerifiedFilesMoved();
     void noArgumentsChangesNothing();
 
 private:
     QTemporaryDir m_programs;
     QString m_swap; // the swap program written for one case; it removes itself when it has run
-    void writeSwap()
+    // Written with the list of what the program verified: every ".uTMP" file of the folder as it is now, in
+    // the order the folder lists them, unless told which.
+    void writeSwap(const QString &folder, std::optional<QStringList> verified = std::nullopt)
     {
         QString error;
         const auto written = vadev::writeSwapProgram(m_programs.path(), &error);
         QVERIFY2(written, qPrintable(error));
         m_swap = written->path;
+        if (!verified) {
+            verified = QStringList();
+            for (QDirIterator it(folder, {QStringLiteral("*.uTMP")}, QDir::Files | QDir::Hidden); it.hasNext();)
+                *verified << QFileInfo(it.next()).fileName().chopped(5);
+        }
+        QList<vadev::VerifiedFile> list;
+        for (const QString &name : std::as_const(*verified))
+            list.append({name, QCryptographicHash::hash(contents(QDir(folder).filePath(name + QStringLiteral(".uTMP"))),
+                                                        QCryptographicHash::Sha256)});
+        QVERIFY(vadev::writeVerifiedList(*written, list));
     }
 };
 
@@ -245,7 +263,7 @@ void TestSwap::swap()
         return text;
     };
 
-    writeSwap();
+    writeSwap(folder.path());
     QProcess swapProgram;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -319,7 +337,7 @@ void TestSwap::replacedFilesKeepTheirMode()
         }
         QVERIFY(writeFile(path + QStringLiteral(".uTMP"), script(QStringLiteral("new"), record), false));
     }
-    writeSwap();
+    writeSwap(folder.path());
     QProcess swapProgram;
     swapProgram.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     swapProgram.start(m_swap, {program, QStringLiteral("+/afterupgrade0")});
@@ -335,6 +353,67 @@ void TestSwap::replacedFilesKeepTheirMode()
     QTRY_COMPARE(readRecord(record), QStringList{QStringLiteral("new /afterupgrade @") + QDir::currentPath()});
 }
 
+// Only a listed file that is still a plain file of this user with the recorded hash is put in place; what
+// another account planted, linked or changed stays where it is, and a folder others may write to is left
+// alone altogether. The program is started again either way.
+void TestSwap::onlyVerifiedFilesMoved_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("helperMoved");
+    QTest::addColumn<bool>("programMoved");
+    QTest::newRow("everything as verified") << "none" << true << true;
+    QTest::newRow("a planted file not on the list") << "planted" << false << true;
+    QTest::newRow("a link in place of a listed file") << "link" << false << true;
+    QTest::newRow("a listed file changed after verifying") << "changed" << false << true;
+    QTest::newRow("a listed file of another account") << "owner" << false << true;
+    QTest::newRow("a folder others may write to") << "open folder" << false << false;
+}
+
+void TestSwap::onlyVerifiedFilesMoved()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, helperMoved);
+    QFETCH(bool, programMoved);
+    if (change == QLatin1String("owner") && ::geteuid() != 0)
+        QSKIP("giving a file to another account needs the superuser");
+    QTemporaryDir root;
+    const QDir folder(root.filePath(QStringLiteral("app")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const QString record = root.filePath(QStringLiteral("record.txt"));
+    const QString program = folder.filePath(QStringLiteral("cash"));
+    const QString helper = folder.filePath(QStringLiteral("helper.sh"));
+    QVERIFY(writeFile(program, script(QStringLiteral("old"), record), true));
+    QVERIFY(writeFile(helper, "#!/bin/sh\necho mine\n", true));
+    QVERIFY(writeFile(program + QStringLiteral(".uTMP"), script(QStringLiteral("new"), record), false));
+    const QByteArray planted = "#!/bin/sh\necho someone else's\n";
+    QVERIFY(writeFile(helper + QStringLiteral(".uTMP"), planted, false));
+    writeSwap(folder.path(), change == QLatin1String("planted") ? QStringList{QStringLiteral("cash")}
+                                                                : QStringList{QStringLiteral("cash"), QStringLiteral("helper.sh")});
+    if (change == QLatin1String("link")) {
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QFile::rename(helper + QStringLiteral(".uTMP"), elsewhere));
+        QVERIFY(QFile::link(elsewhere, helper + QStringLiteral(".uTMP")));
+    } else if (change == QLatin1String("changed")) {
+        QVERIFY(writeFile(helper + QStringLiteral(".uTMP"), "#!/bin/sh\necho changed\n", false));
+    } else if (change == QLatin1String("owner")) {
+        QVERIFY(::chown(QFile::encodeName(helper + QStringLiteral(".uTMP")).constData(), 65534, 65534) == 0);
+    } else if (change == QLatin1String("open folder")) {
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0);
+    }
+    QProcess swapProgram;
+    swapProgram.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    swapProgram.start(m_swap, {program, QStringLiteral("+/afterupgrade0")});
+    QVERIFY(swapProgram.waitForFinished(20000));
+    QCOMPARE(swapProgram.exitCode(), programMoved ? 0 : 1);
+    QCOMPARE(contents(program), script(programMoved ? QStringLiteral("new") : QStringLiteral("old"), record));
+    QCOMPARE(contents(helper), helperMoved ? planted : QByteArray("#!/bin/sh\necho mine\n"));
+    QCOMPARE(QFileInfo::exists(helper + QStringLiteral(".uTMP")), !helperMoved);
+    QVERIFY(!QFileInfo::exists(QFileInfo(m_swap).absolutePath()));
+    const QString started = programMoved ? QStringLiteral("new") : QStringLiteral("old");
+    QTRY_COMPARE(readRecord(record), QStringList{started + QStringLiteral(" /afterupgrade @") + QDir::currentPath()});
+}
+
 void TestSwap::noArgumentsChangesNothing()
 {
     QTemporaryDir folder;
@@ -345,7 +424,7 @@ void TestSwap::noArgumentsChangesNothing()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     swapProgram.setProcessEnvironment(environment);
     swapProgram.setWorkingDirectory(folder.path());
-    writeSwap();
+    writeSwap(folder.path());
     swapProgram.start(m_swap, {});
     QVERIFY(swapProgram.waitForFinished(10000));
     QCOMPARE(swapProgram.exitCode(), 0);

@@ -8,6 +8,7 @@
 #include "upgrade/UpgradeFiles.h"
 #include "upgrade/upSelfUpgrader.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +105,11 @@ private Q_SLOTS:
     void refusedBeforeDownload();
     void releaseFileFailuresAreSaid_data();
     void releaseFileFailuresAreSaid();
+    void untrustworthyInfoFileRefused_data();
+    void untrustworthyInfoFileRefused();
+    void sizeTimeAndDiskSaid_data();
+    void sizeTimeAndDiskSaid();
+    void replayedOlderReleaseRefused();
     void swapProgramNeverThroughOthersPaths_data();
     void swapProgramNeverThroughOthersPaths();
     void swapProgramThatCannotStartKeepsProgramRunning();
@@ -121,7 +127,22 @@ private:
     int closes = 0;
     quint8 lastTotal = 0;
 
+    bool mountedSmallDisk = false;
+
     QString appFile(const QString &name) const { return QDir(app).filePath(name); }
+    // The program's folder on a disk of 64 KiB (a tmpfs), with the old program in it again.
+    void putProgramOnSmallDisk()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small disk needs the superuser");
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=64k,mode=0755"), QStringLiteral("tmpfs"), app});
+        QVERIFY(mount.waitForFinished(10000));
+        QVERIFY2(mount.exitCode() == 0, mount.readAllStandardError().constData());
+        mountedSmallDisk = true;
+        QVERIFY(writeFile(appFile(QStringLiteral("vadev")), "old program"));
+    }
     void start() { upgrader->CheckForUpgrade(); }
     bool waitFor(const QString &event, int ms = 15000)
     {
@@ -137,6 +158,7 @@ void TestUpgradeDownload::init()
     qputenv("TMPDIR", QFile::encodeName(fx->path(QStringLiteral("tmp"))));
     app = fx->path(QStringLiteral("app"));
     QDir().mkpath(app);
+    QVERIFY(::chmod(QFile::encodeName(app).constData(), 0755) == 0);
     QVERIFY(writeFile(appFile(QStringLiteral("vadev")), "old program"));
     server = std::make_unique<UpgradeServer>();
     user = std::make_unique<UpgradeWindowsUser>();
@@ -167,6 +189,10 @@ void TestUpgradeDownload::init()
 
 void TestUpgradeDownload::cleanup()
 {
+    if (mountedSmallDisk) {
+        QProcess::execute(QStringLiteral("umount"), {app});
+        mountedSmallDisk = false;
+    }
     upgrader.reset();
     user.reset();
     server.reset();
@@ -207,6 +233,15 @@ void TestUpgradeDownload::twoFilesThenSwapProgram()
     QVERIFY(QFileInfo(swap.program).isExecutable());
     QVERIFY(QFileInfo(swap.program).size() > 0);
     QVERIFY(upgrader->UseCache()); // release files may come from a cache
+    // Beside it, closed to others, exactly what was verified: the files' hashes and names.
+    const QString list = QDir(QFileInfo(swap.program).absolutePath()).filePath(QStringLiteral("verified.list"));
+    struct stat listInfo {};
+    QVERIFY(::lstat(QFile::encodeName(list).constData(), &listInfo) == 0);
+    QCOMPARE(listInfo.st_mode & 07777, mode_t(0600));
+    auto sha = [](const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); };
+    QCOMPARE(readAll(list), sha("new program") + " vadev\n" + sha(QByteArray(20000, 'h')) + " help.chm\n");
+    // The newest release handed over is the floor from now on.
+    QCOMPARE(fx->settings->values.value(QStringLiteral("upgradeFloor")), QStringLiteral("09/17/2010"));
 }
 
 void TestUpgradeDownload::lostFile_data()
@@ -371,6 +406,14 @@ void TestUpgradeDownload::refusedBeforeDownload_data()
                                                                   << "also running";
     QTest::newRow("said in the user's language") << "running"
                                                  << "还在另一个窗口";
+    QTest::newRow("program folder other accounts may write to") << "open folder"
+                                                                << "other users may change";
+    QTest::newRow("the same, group-writable, in Chinese") << "group folder"
+                                                          << "允许其他用户更改";
+    QTest::newRow("a copy run by another account") << "other account"
+                                                   << "also running";
+    QTest::newRow("not enough space for the signed sizes") << "small disk"
+                                                           << "not enough free space";
 }
 
 void TestUpgradeDownload::refusedBeforeDownload()
@@ -387,6 +430,24 @@ void TestUpgradeDownload::refusedBeforeDownload()
         QVERIFY(QFile::setPermissions(appFile(QStringLiteral("vadev")), QFile::ReadOwner | QFile::ExeOwner |
                                                                             QFile::ReadGroup | QFile::ExeGroup |
                                                                             QFile::ReadOther | QFile::ExeOther));
+    } else if (obstacle == QLatin1String("open folder") || obstacle == QLatin1String("group folder")) {
+        const mode_t mode = obstacle == QLatin1String("open folder") ? 01777 : 0775;
+        QVERIFY(::chmod(QFile::encodeName(app).constData(), mode) == 0);
+    } else if (obstacle == QLatin1String("other account")) {
+        // The running copy's shared lock on the program file, held by a process of another account where the
+        // test may start one (the file is opened first, as that account may not reach the test's folder).
+        const QString drop = ::geteuid() == 0
+                                 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ")
+                                 : QString();
+        other.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec 3<\"$0\"; exec %1sh -c 'flock -s 3 && echo locked && exec sleep 30'")
+                         .arg(drop),
+                     appFile(QStringLiteral("vadev"))});
+        QVERIFY(other.waitForReadyRead(10000));
+        QCOMPARE(other.readAllStandardOutput(), QByteArray("locked\n"));
+    } else if (obstacle == QLatin1String("small disk")) {
+        putProgramOnSmallDisk();
     } else {
         QVERIFY(QFile::remove(appFile(QStringLiteral("vadev"))));
         QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), appFile(QStringLiteral("vadev"))));
@@ -395,7 +456,8 @@ void TestUpgradeDownload::refusedBeforeDownload()
     }
     if (said.front().unicode() > 0x7f)
         upgrader->Wizard().setLanguage(wlChineseSimplified);
-    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}});
+    const QByteArray body = obstacle == QLatin1String("small disk") ? QByteArray(100000, 'n') : "new program";
+    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), body}});
     start();
     QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 15000));
     QCOMPARE(user->questions, 1);
@@ -443,6 +505,125 @@ void TestUpgradeDownload::releaseFileFailuresAreSaid()
     QVERIFY(fx->shell->started.isEmpty());
     QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
     QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+}
+
+// A signed information file that is out of date, meant for another program or system, or that points
+// anywhere but a web server ends the check before the question: said, nothing fetched.
+void TestUpgradeDownload::untrustworthyInfoFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("expired") << QByteArray("#expires=09/15/2010\r\n") << "out of date";
+    QTest::newRow("another product") << QByteArray("#product=otherapp\r\n") << "another program";
+    QTest::newRow("another platform") << QByteArray("#platform=windows-amd64\r\n") << "another system";
+    QTest::newRow("expired, in Chinese") << QByteArray("#expires=01/01/2010\r\n") << "已经过期";
+    QTest::newRow("a local file as a release file")
+        << QByteArray("#url=file:///etc/hostname\r\n#size-url=5\r\n") << "was not found on developer's site";
+}
+
+void TestUpgradeDownload::untrustworthyInfoFileRefused()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(QString, said);
+    if (said.front().unicode() > 0x7f)
+        upgrader->Wizard().setLanguage(wlChineseSimplified);
+    upgrader->SetShowMessages(defaultShowMessages | mNoInfoFile);
+    int noInfo = 0;
+    upgrader->OnNoInfoFile = [&](TupSelfUpgrader *) { ++noInfo; };
+    server->publishRelease("09/17/2010", {{"url", QStringLiteral("vadev"), "new program"}}, extra);
+    start();
+    QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 15000));
+    QVERIFY2(fx->dialogs->lastText().contains(said), qPrintable(fx->dialogs->lastText()));
+    QTest::qWait(100);
+    QCOMPARE(fx->dialogs->shown.size(), 1);
+    QCOMPARE(noInfo, 1);
+    QCOMPARE(user->questions, 0);
+    QCOMPARE(server->server.requestCount("/files/vadev"), 0);
+    QVERIFY(fx->shell->started.isEmpty() && fx->shell->urls.isEmpty());
+    QVERIFY(!upgrader->CheckRule().running());
+}
+
+// A release file larger than its signed size, one without end, one slower than its size allows and a disk
+// that fills up each stop the upgrade with their own message, never a lost connection, and leave nothing.
+void TestUpgradeDownload::sizeTimeAndDiskSaid_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("larger than its size") << Reply::ok(QByteArray(50000, 'x')) << "sized"
+                                          << "larger than the signed upgrade information says";
+    Reply endless = Reply::ok({}).drip(4096, 1);
+    endless.endlessBody = true;
+    QTest::newRow("without end") << endless << "sized"
+                                 << "larger than the signed upgrade information says";
+    QTest::newRow("slower than its size allows") << Reply::ok("new program").drip(1, 400) << "slow"
+                                                 << "did not arrive in the time allowed";
+    QTest::newRow("the disk fills up") << Reply::ok(QByteArray(200000, 'x')) << "disk"
+                                       << "not enough free space";
+    QTest::newRow("larger than its size, in Chinese") << Reply::ok(QByteArray(50000, 'x')) << "sized"
+                                                      << "比签名的升级信息所写的大小更大";
+}
+
+void TestUpgradeDownload::sizeTimeAndDiskSaid()
+{
+    QFETCH(Reply, reply);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    if (said.front().unicode() > 0x7f)
+        upgrader->Wizard().setLanguage(wlChineseSimplified);
+    if (kind == QLatin1String("slow")) {
+        upgrader->ReleaseDeadline().allowanceSeconds = 1;
+        upgrader->ReleaseDeadline().slowestBytesPerSecond = 1 << 30;
+    } else if (kind == QLatin1String("disk")) {
+        putProgramOnSmallDisk();
+        // Without signed sizes nothing is known in advance: the disk says it when it is full.
+        server->olderPublisher = true;
+    }
+    server->publishRelease("09/17/2010", {served("url", QStringLiteral("vadev"), reply.body.isEmpty()
+                                                                                    ? QByteArray("new program")
+                                                                                    : reply.body.left(11),
+                                                 reply)});
+    int lost = 0;
+    upgrader->OnLostFile = [&](TupSelfUpgrader *, const QString &, int, bool &) { ++lost; };
+    start();
+    QVERIFY(QTest::qWaitFor([&] { return !fx->dialogs->shown.isEmpty(); }, 15000));
+    QVERIFY2(fx->dialogs->lastText().contains(said), qPrintable(fx->dialogs->lastText()));
+    QTest::qWait(200);
+    QCOMPARE(fx->dialogs->shown.size(), 1);
+    QVERIFY(!events.contains(QStringLiteral("connlost")));
+    QCOMPARE(lost, 0);
+    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QVERIFY(fx->shell->started.isEmpty());
+    QVERIFY(TupSelfUpgraderWizardForm::instance() == nullptr);
+    QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), QByteArray("old program"));
+    QVERIFY(!upgrader->CheckRule().running());
+}
+
+// Once a release has been verified and handed over, an older or the same signed release is never offered
+// again, though the program's own date is older still; one the user put off stays on offer.
+void TestUpgradeDownload::replayedOlderReleaseRefused()
+{
+    server->publishRelease("09/18/2010", {{"url", QStringLiteral("vadev"), "newest program"}});
+    user->upgrade = false;
+    start();
+    QVERIFY(QTest::qWaitFor([&] { return user->questions == 1 && !upgrader->CheckRule().running(); }, 15000));
+    QVERIFY(!fx->settings->values.contains(QStringLiteral("upgradeFloor")));
+    user->upgrade = true;
+    start();
+    QVERIFY(waitFor(QStringLiteral("close")));
+    QCOMPARE(user->questions, 2);
+    QCOMPARE(fx->settings->values.value(QStringLiteral("upgradeFloor")), QStringLiteral("09/18/2010"));
+
+    int noUpdate = 0;
+    upgrader->OnNoUpdateAvailable = [&](TupSelfUpgrader *) { ++noUpdate; };
+    for (const QByteArray date : {QByteArray("09/17/2010"), QByteArray("09/18/2010")}) {
+        server->publishRelease(date, {{"url", QStringLiteral("vadev"), "older program " + date}});
+        start();
+        QVERIFY(QTest::qWaitFor([&] { return !upgrader->CheckRule().running(); }, 15000));
+    }
+    QCOMPARE(noUpdate, 2);
+    QCOMPARE(user->questions, 2);
+    QCOMPARE(fx->shell->started.size(), 1);
 }
 
 // The swap program is never written or started through a name another account could have placed: a link or
@@ -528,6 +709,11 @@ void TestUpgradeDownload::endToEndUpgradeAndRestart()
     QVERIFY(QFile::remove(appFile(QStringLiteral("vadev"))));
     QVERIFY(QFile::copy(QStringLiteral("/bin/true"), appFile(QStringLiteral("vadev"))));
     QVERIFY(writeFile(appFile(QStringLiteral("help.txt")), "old help"));
+    // Put there by someone else while the upgrade ran: not verified, so never put in place.
+    upgrader->OnEndUpgrade = [this](TupSelfUpgrader *) {
+        events << QStringLiteral("end");
+        QVERIFY(writeFile(appFile(QStringLiteral("helper.sh.uTMP")), "#!/bin/sh\necho planted\n"));
+    };
     const QString record = fx->path(QStringLiteral("started.txt"));
     const QByteArray script =
         "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" + QFile::encodeName(record) + "'\n";
@@ -540,7 +726,8 @@ void TestUpgradeDownload::endToEndUpgradeAndRestart()
     QCOMPARE(readAll(record), QDir::currentPath().toUtf8() + "\n1\n/afterupgrade\n");
     QCOMPARE(readAll(appFile(QStringLiteral("vadev"))), script);
     QCOMPARE(readAll(appFile(QStringLiteral("help.txt"))), QByteArray("new help"));
-    QVERIFY(upgradeTempFiles(app).isEmpty());
+    QCOMPARE(names(upgradeTempFiles(app)), QStringList{QStringLiteral("helper.sh.uTMP")});
+    QVERIFY(!QFile::exists(appFile(QStringLiteral("helper.sh"))));
     QVERIFY(QFileInfo(appFile(QStringLiteral("vadev"))).isExecutable());
     // The swap program removed itself and its private folder.
     QTRY_VERIFY_WITH_TIMEOUT(swapFolders(fx->path(QStringLiteral("tmp"))).isEmpty(), 5000);

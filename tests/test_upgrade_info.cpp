@@ -2,6 +2,7 @@
 #include "support/ReleaseSigner.h"
 
 #include "upgrade/UpgradeInfo.h"
+#include "upgrade/UpgradeInfoCheck.h"
 #include "upgrade/UpgradeSignature.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ using vadev::test::ReleaseSigner;
 using vadev::test::ScopedUpdateKey;
 
 Q_DECLARE_METATYPE(vadev::SignatureStatus)
+Q_DECLARE_METATYPE(vadev::InfoVerdict)
 
 namespace {
 const QDate programDate(2010, 9, 16);
@@ -50,6 +52,10 @@ private Q_SLOTS:
     void signature_data();
     void signature();
     void publicKeyFromEnvironment();
+    void rotatedKeys_data();
+    void rotatedKeys();
+    void signedLimits_data();
+    void signedLimits();
     void realMinisignSignatures();
     void hashEntries();
     void makeReleaseScript();
@@ -302,6 +308,88 @@ void TestUpgradeInfo::publicKeyFromEnvironment()
     }
 }
 
+// A publisher rotating its key signs with the next one while programs carry both; any other key is refused.
+void TestUpgradeInfo::rotatedKeys_data()
+{
+    QTest::addColumn<QString>("keys"); // "current", "next", "other", "bad" joined by the separator they show
+    QTest::addColumn<SignatureStatus>("expected");
+    QTest::newRow("both, blank") << "current next" << SignatureStatus::Valid;
+    QTest::newRow("both, semicolon as a CMake list") << "current;next" << SignatureStatus::Valid;
+    QTest::newRow("next first, comma") << "next,current" << SignatureStatus::Valid;
+    QTest::newRow("a .pub file then the next key") << "pub:current\nnext" << SignatureStatus::Valid;
+    QTest::newRow("only the current key") << "current" << SignatureStatus::WrongKey;
+    QTest::newRow("two other keys") << "current other" << SignatureStatus::WrongKey;
+    QTest::newRow("a broken second key") << "current bad" << SignatureStatus::BadPublicKey;
+    QTest::newRow("none") << " ; " << SignatureStatus::NoPublicKey;
+}
+
+void TestUpgradeInfo::rotatedKeys()
+{
+    QFETCH(QString, keys);
+    QFETCH(SignatureStatus, expected);
+    static const ReleaseSigner current, next, other;
+    const QByteArray info = "#date=09/17/2010\n";
+    const QByteArray minisig = next.sign(info);
+    QByteArray text = keys.toUtf8();
+    text.replace("\\n", "\n")
+        .replace("pub:", "untrusted comment: minisign public key 1\n")
+        .replace("current", current.publicKeyLine())
+        .replace("next", next.publicKeyLine())
+        .replace("other", other.publicKeyLine())
+        .replace("bad", "RWQnotbase64");
+    QCOMPARE(verifyWithAnyKey(info, minisig, text), expected);
+    ScopedUpdateKey key(text);
+    QCOMPARE(verifyInfoFileSignature(info, minisig), expected);
+}
+
+// What the signed file must say besides being signed: still current, this product and platform, a size for
+// every release file, web addresses only. Files of older publishers go only where the build allows them.
+void TestUpgradeInfo::signedLimits_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("olderAllowed");
+    QTest::addColumn<InfoVerdict>("expected");
+    const QByteArray current = "#expires=09/16/2010\n#product=vadev\n#platform=linux-x86_64\n";
+    const QByteArray file = "#url1=https://h/vadev\n#size-url1=11\n";
+    QTest::newRow("complete, last valid day") << current + file << false << InfoVerdict::Usable;
+    QTest::newRow("product and platform in capitals")
+        << "#expires=10/01/2010\n#product=VADEV\n#platform=Linux-X86_64\n" + file << false << InfoVerdict::Usable;
+    QTest::newRow("expired yesterday")
+        << "#expires=09/15/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true << InfoVerdict::Expired;
+    QTest::newRow("expiry unreadable")
+        << "#expires=9/16/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true << InfoVerdict::Incomplete;
+    QTest::newRow("another product")
+        << "#expires=09/16/2010\n#product=otherapp\n#platform=linux-x86_64\n" + file << true
+        << InfoVerdict::OtherProduct;
+    QTest::newRow("another platform")
+        << "#expires=09/16/2010\n#product=vadev\n#platform=windows-amd64\n" + file << true
+        << InfoVerdict::OtherPlatform;
+    QTest::newRow("a file without size") << current + "#url1=https://h/vadev\n" << false << InfoVerdict::Incomplete;
+    QTest::newRow("a size that is no number") << current + "#url1=https://h/vadev\n#size-url1=11k\n" << true
+                                              << InfoVerdict::Incomplete;
+    QTest::newRow("a size past 2 GiB") << current + "#url1=https://h/vadev\n#size-url1=2147483648\n" << true
+                                       << InfoVerdict::Incomplete;
+    QTest::newRow("a web page needs no size")
+        << current + "#method=2\n#url1=https://h/new\n" << false << InfoVerdict::Usable;
+    QTest::newRow("a local file") << current + "#url1=file:///etc/passwd\n#size-url1=11\n" << true
+                                  << InfoVerdict::UnsafeAddress;
+    QTest::newRow("another protocol, second file")
+        << current + file + "#url2=ftp://h/x\n#size-url2=1\n" << true << InfoVerdict::UnsafeAddress;
+    QTest::newRow("no scheme") << current + "#url1=h/vadev\n#size-url1=1\n" << true << InfoVerdict::UnsafeAddress;
+    QTest::newRow("older publisher where allowed") << file.left(22) << true << InfoVerdict::Usable;
+    QTest::newRow("older publisher in a release build") << file << false << InfoVerdict::Incomplete;
+}
+
+void TestUpgradeInfo::signedLimits()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, olderAllowed);
+    QFETCH(InfoVerdict, expected);
+    const InfoFile info(lines);
+    InfoExpectations expectations{QStringLiteral("vadev"), QStringLiteral("linux-x86_64"), programDate, olderAllowed};
+    QCOMPARE(checkInfoFile(info, readReleaseFiles(info), expectations), expected);
+}
+
 // Files signed by minisign itself: pre-hashed (its default) and legacy.
 void TestUpgradeInfo::realMinisignSignatures()
 {
@@ -379,6 +467,37 @@ void TestUpgradeInfo::makeReleaseScript()
                           QStringLiteral("https://update.example/r/%E5%B8%AE%E5%8A%A9%20%E6%96%87%E4%BB%B6.chm")}));
     QVERIFY(releaseFileHashMatches(info, files[0].key, dir.filePath(QStringLiteral("release/vadev"))));
     QVERIFY(releaseFileHashMatches(info, files[1].key, dir.filePath(QStringLiteral("release/帮助 文件.chm"))));
+    // Signed with it: valid for thirty days, for this build's product and platform, and every size.
+    QCOMPARE(parseInfoDate(info.value("expires")), QDate::currentDate().addDays(30));
+    QCOMPARE(releaseFileSize(info, files[0].key), qint64(13));
+    QCOMPARE(releaseFileSize(info, files[1].key), qint64(10));
+    InfoExpectations strict = buildInfoExpectations(QDate::currentDate().addDays(30));
+    strict.olderPublishersAllowed = false;
+    QCOMPARE(checkInfoFile(info, files, strict), InfoVerdict::Usable);
+    strict.today = strict.today.addDays(1);
+    QCOMPARE(checkInfoFile(info, files, strict), InfoVerdict::Expired);
+
+    // The folder never goes back: the same date again, or an earlier one, is refused and changes nothing.
+    for (const QString &date : {QStringLiteral("09/17/2010"), QStringLiteral("09/16/2010")}) {
+        process.start(QStringLiteral("bash"), {script, QStringLiteral("-d"), date, QStringLiteral("-s"),
+                                               QStringLiteral("key.sec"), QStringLiteral("release"),
+                                               QStringLiteral("https://update.example/r")});
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.exitCode() != 0);
+        QVERIFY2(process.readAllStandardError().contains("not later than 09/17/2010"), qPrintable(date));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("release/vadev.inf"))), text);
+    }
+    process.start(QStringLiteral("bash"), {script, QStringLiteral("-d"), QStringLiteral("09/18/2010"),
+                                           QStringLiteral("-e"), QStringLiteral("7"), QStringLiteral("-P"),
+                                           QStringLiteral("otherapp"), QStringLiteral("-s"), QStringLiteral("key.sec"),
+                                           QStringLiteral("release"), QStringLiteral("https://update.example/r")});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    const InfoFile later(readFile(dir.filePath(QStringLiteral("release/vadev.inf"))));
+    QCOMPARE(later.value("date"), QByteArray("09/18/2010"));
+    QCOMPARE(parseInfoDate(later.value("expires")), QDate::currentDate().addDays(7));
+    QCOMPARE(later.value("product"), QByteArray("otherapp"));
+    QCOMPARE(readReleaseFiles(later).size(), 2); // the record of the date is no release file
 
     // A message that could cut the file short is refused, and nothing is written.
     QVERIFY(writeFile(dir.filePath(QStringLiteral("message.txt")), "a } b"));

@@ -137,6 +137,20 @@ std::optional<SwapProgramFile> writeSwapProgram(const QString &parent, QString *
     return file;
 }
 
+bool writeVerifiedList(const SwapProgramFile &file, const QList<VerifiedFile> &verified)
+{
+    QByteArray list;
+    for (const VerifiedFile &entry : verified)
+        list += entry.sha256.toHex() + ' ' + QFile::encodeName(entry.name) + '\n';
+    const Descriptor dir(::open(QFile::encodeName(file.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!dir.valid() || ::fstat(dir.get(), &info) != 0 || !ownedPrivateFolder(info))
+        return false;
+    Descriptor out(::openat(dir.get(), upswap::verifiedListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600));
+    return out.valid() && writeAll(out.get(), list) && out.close();
+}
+
 bool swapProgramIntact(const SwapProgramFile &file)
 {
     struct stat folder {};

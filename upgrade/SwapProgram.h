@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,15 @@ struct SwapProgramFile {
 // inside parent (mkdtemp), creating the file exclusively and without following links, so nothing another
 // account placed there is ever written through. Empty, with the reason in error, when it cannot.
 std::optional<SwapProgramFile> writeSwapProgram(const QString &parent, QString *error = nullptr);
+// A release file the upgrade has checked against the signed information file: its name beside the program
+// (without ".uTMP") and the SHA-256 of its temporary file, 32 bytes.
+struct VerifiedFile {
+    QString name;
+    QByteArray sha256;
+};
+// Writes the list of verified files into the swap program's private folder, where only this account can
+// reach it; the swap program puts nothing else in place. False when it cannot be written.
+bool writeVerifiedList(const SwapProgramFile &file, const QList<VerifiedFile> &verified);
 // Whether the file at the written path is still exactly what was written, in a folder still ours alone:
 // asked right before it is started.
 bool swapProgramIntact(const SwapProgramFile &file);

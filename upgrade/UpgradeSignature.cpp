@@ -142,14 +142,60 @@ SignatureStatus verifyMinisign(const QByteArray &message, const QByteArray &sign
 
 QByteArray updatePublicKeyText()
 {
-    if (const char *fromEnvironment = std::getenv("VADEV_UPDATE_PUBKEY"); fromEnvironment && *fromEnvironment)
-        return QByteArray(fromEnvironment);
+    if constexpr (build::forTests) {
+        if (const char *fromEnvironment = std::getenv("VADEV_UPDATE_PUBKEY"); fromEnvironment && *fromEnvironment)
+            return QByteArray(fromEnvironment);
+    }
     return QByteArray(build::updatePublicKey);
+}
+
+QString updateInfoFileUrl()
+{
+    if constexpr (build::forTests) {
+        if (const char *fromEnvironment = std::getenv("VADEV_UPDATE_URL"); fromEnvironment && *fromEnvironment)
+            return QString::fromUtf8(fromEnvironment);
+    }
+    return QString::fromUtf8(build::updateUrl);
+}
+
+QList<QByteArray> publicKeyLines(const QByteArray &keysText)
+{
+    QList<QByteArray> keys;
+    for (const QByteArray &raw : keysText.split('\n')) {
+        const QByteArray line = withoutLineEnd(raw).trimmed();
+        if (line.startsWith("untrusted comment:"))
+            continue;
+        QByteArray separated = line;
+        separated.replace(',', ' ').replace(';', ' ').replace('\t', ' ');
+        for (const QByteArray &key : separated.split(' ')) {
+            if (!key.isEmpty())
+                keys.append(key);
+        }
+    }
+    return keys;
+}
+
+SignatureStatus verifyWithAnyKey(const QByteArray &message, const QByteArray &signatureFile,
+                                 const QByteArray &keysText)
+{
+    const QList<QByteArray> keys = publicKeyLines(keysText);
+    if (keys.isEmpty())
+        return SignatureStatus::NoPublicKey;
+    // The key the signature names decides; a signature by neither key is by another one.
+    SignatureStatus status = SignatureStatus::WrongKey;
+    for (const QByteArray &key : keys) {
+        const SignatureStatus byThisKey = verifyMinisign(message, signatureFile, key);
+        if (byThisKey == SignatureStatus::Valid)
+            return byThisKey;
+        if (byThisKey != SignatureStatus::WrongKey && status == SignatureStatus::WrongKey)
+            status = byThisKey;
+    }
+    return status;
 }
 
 SignatureStatus verifyInfoFileSignature(const QByteArray &info, const QByteArray &signatureFile)
 {
-    return verifyMinisign(info, signatureFile, updatePublicKeyText());
+    return verifyWithAnyKey(info, signatureFile, updatePublicKeyText());
 }
 
 } // namespace vadev

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -42,10 +43,21 @@ QString signatureStatusText(SignatureStatus status);
 SignatureStatus verifyMinisign(const QByteArray &message, const QByteArray &signatureFile,
                                const QByteArray &publicKeyText);
 
-// The publisher's key: VADEV_UPDATE_PUBKEY from the environment, else the one built into the program.
+// The publisher's keys as built into the program: one base64 key line, or two (the current key and the next
+// one) separated by blanks, commas or semicolons. Only a build for tests also takes them from
+// VADEV_UPDATE_PUBKEY in the environment.
 QByteArray updatePublicKeyText();
+// The address of the information file as built into the program; a build for tests also takes it from
+// VADEV_UPDATE_URL.
+QString updateInfoFileUrl();
 
-// An information file is accepted only with a valid signature by the publisher's key.
+// The key lines of a text of one or more keys, in order (a .pub file's comment lines left out).
+QList<QByteArray> publicKeyLines(const QByteArray &keysText);
+
+// An information file is accepted only with a valid signature by one of the publisher's keys; otherwise the
+// status of the key it names, or WrongKey.
 SignatureStatus verifyInfoFileSignature(const QByteArray &info, const QByteArray &signatureFile);
+SignatureStatus verifyWithAnyKey(const QByteArray &message, const QByteArray &signatureFile,
+                                 const QByteArray &keysText);
 
 } // namespace vadev

@@ -83,6 +83,7 @@ bool TupCustomHTTP::StartTransfer()
     request.useCache = m_useCache;
     request.bufferSize = m_bufferSize;
     request.memoryLimit = m_memoryLimit;
+    request.fileLimit = m_fileLimit;
     request.deadlineSeconds = m_deadlineSeconds;
     request.accessType = m_proxy->AccessType();
     request.proxyServer = m_proxy->ProxyServer();
@@ -117,6 +118,11 @@ bool TupCustomHTTP::StartTransfer()
 bool TupCustomHTTP::BodyOverLimit() const
 {
     return m_transfer && m_transfer->overLimit;
+}
+
+TransferFailure TupCustomHTTP::LastFailure() const
+{
+    return m_transfer ? m_transfer->failure : TransferFailure::None;
 }
 
 void TupCustomHTTP::Abort()

@@ -62,6 +62,15 @@ private:
     QString m_password;
 };
 
+// Why a transfer failed on this side, for the completion events of a failed transfer.
+enum class TransferFailure {
+    None,
+    OverLimit,   // the body passed MemoryLimit, FileSizeLimit or the general cap
+    Deadline,    // TransferDeadline passed
+    DiskFull,    // the target file could not be written: no space left
+    WriteFailed, // the target file could not be written for another reason
+};
+
 // Handler types. Every handler runs in the main thread and receives the engine first; an unassigned one is
 // skipped. A Stream handed to a handler is valid only during that call.
 using TupHTTPHeaderInfoEvent =
@@ -101,8 +110,8 @@ using TupHTTPNotifyEvent = std::function<void(TupCustomHTTP *Sender)>;
 //   OnServerUnreachable (no status), never with OnTransferDone.
 // - A hostile server cannot hang or exhaust the program: reply headers are limited to 256 KiB, redirects
 //   to 10 (http and https only), a body kept in memory to MemoryLimit, a body written to FileName to 2 GiB;
-//   a connection that stays silent for 5 minutes, and a request that takes longer than TransferDeadline,
-//   end as failures. A body refused for its size ends as incomplete (status 200) or as the HTTP error it
+//   a body written to FileName to FileSizeLimit when one is set; a connection that stays silent for 5 minutes,
+//   and a request that takes longer than TransferDeadline, end as failures (LastFailure says which). A body refused for its size ends as incomplete (status 200) or as the HTTP error it
 //   was, with BodyOverLimit true during those events.
 // - A reply that ends after its headers (status read) is incomplete, whenever it ends; a redirect loop is
 //   the HTTP error of its last redirect.
@@ -140,11 +149,16 @@ public:
     // The most body bytes kept in memory (a body without FileName, or an error page without length).
     qint64 MemoryLimit() const { return m_memoryLimit; }
     void SetMemoryLimit(qint64 bytes) { m_memoryLimit = std::max<qint64>(bytes, 0); }
+    // The most body bytes written to FileName (the size the caller expects); negative for the general cap.
+    qint64 FileSizeLimit() const { return m_fileLimit; }
+    void SetFileSizeLimit(qint64 bytes) { m_fileLimit = bytes; }
     // The longest one request may take, headers and body; 0 for none.
     int TransferDeadline() const { return m_deadlineSeconds; }
     void SetTransferDeadline(int seconds) { m_deadlineSeconds = std::max(seconds, 0); }
     // During the completion events: whether the body was refused for passing its limit.
     bool BodyOverLimit() const;
+    // During the completion events of a failed transfer: what this side refused or could not do.
+    TransferFailure LastFailure() const;
     QString AcceptTypes() const { return QStringLiteral("text/html, */*"); }
     QString UserAgent() const;
 
@@ -179,6 +193,7 @@ private:
     bool m_useCache = true;
     int m_bufferSize = 4096;
     qint64 m_memoryLimit = 16 << 20;
+    qint64 m_fileLimit = -1;
     int m_deadlineSeconds = 2 * 60 * 60;
     std::unique_ptr<TupHTTPProxy> m_proxy;
     // Set only by an OnProxyAuthenticationRequest handler; kept from one transfer to the next.

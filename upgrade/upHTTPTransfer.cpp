@@ -101,7 +101,7 @@ void TupHTTPTransfer::run()
     {
         std::lock_guard<std::mutex> lock(m_streamLock);
         if (streamIsFile && stream && !m_released && !static_cast<QFile *>(stream.get())->flush())
-            m_writeFailed = true;
+            noteWriteFailure();
     }
     judge();
 }
@@ -174,6 +174,8 @@ void TupHTTPTransfer::runHttp()
         const CURLcode rc = curl_easy_perform(m_curl);
         if (m_caught || TupCustomThread::CurrentDiscarded())
             break;
+        if (rc == CURLE_OPERATION_TIMEDOUT && pastDeadline())
+            m_deadlinePassed = true;
         // A reply left for libcurl to follow or to answer itself that it did not: a redirect past the limit
         // counts as the reply it is, and so does a challenge it could not answer.
         if (!m_headersHandled && m_blockComplete &&
@@ -246,8 +248,30 @@ void TupHTTPTransfer::judge()
     success = status == 200;
     if (success && contentLength != 0 && stream)
         success = qint64(contentLength) == bytesReceived;
-    if (m_writeFailed || m_transportFailed || overLimit)
+    if (m_writeFailed || m_transportFailed || overLimit || m_deadlinePassed)
         success = false;
+    if (overLimit)
+        failure = TransferFailure::OverLimit;
+    else if (m_deadlinePassed)
+        failure = TransferFailure::Deadline;
+    else if (m_diskFull)
+        failure = TransferFailure::DiskFull;
+    else if (m_writeFailed)
+        failure = TransferFailure::WriteFailed;
+}
+
+bool TupHTTPTransfer::pastDeadline() const
+{
+    return request.deadlineSeconds > 0 &&
+           std::chrono::steady_clock::now() - m_start >= std::chrono::seconds(request.deadlineSeconds);
+}
+
+// A target that cannot take more: a full disk is told apart from every other reason.
+void TupHTTPTransfer::noteWriteFailure()
+{
+    m_writeFailed = true;
+    if (streamIsFile && stream && static_cast<QFile *>(stream.get())->error() == QFileDevice::ResourceError)
+        m_diskFull = true;
 }
 
 // The reply to the request is in: status, credentials, headers, and the stream the body goes to. False
@@ -366,9 +390,10 @@ bool TupHTTPTransfer::store(const char *data, qint64 size)
 {
     // libcurl looks at its own deadline only between reads; a server that keeps every read full while the
     // main thread is slow to take each one would otherwise hold the transfer far past it.
-    if (request.deadlineSeconds > 0 &&
-        std::chrono::steady_clock::now() - m_start > std::chrono::seconds(request.deadlineSeconds))
+    if (pastDeadline()) {
+        m_deadlinePassed = true;
         return false;
+    }
     if (!request.wantsProgress) {
         std::lock_guard<std::mutex> lock(m_streamLock);
         return !m_released && storeChunks(data, size, false);
@@ -381,7 +406,8 @@ bool TupHTTPTransfer::store(const char *data, qint64 size)
 bool TupHTTPTransfer::storeChunks(const char *data, qint64 size, bool report)
 {
     const qint64 chunk = request.bufferSize;
-    const qint64 limit = streamIsFile ? maxBodyBytes : std::min(maxBodyBytes, request.memoryLimit);
+    const qint64 fileLimit = request.fileLimit >= 0 ? std::min(maxBodyBytes, request.fileLimit) : maxBodyBytes;
+    const qint64 limit = streamIsFile ? fileLimit : std::min(maxBodyBytes, request.memoryLimit);
     for (qint64 offset = 0; offset < size; offset += chunk) {
         if (report && (aborted || m_released)) // Abort from the previous chunk's handler
             return false;
@@ -391,7 +417,7 @@ bool TupHTTPTransfer::storeChunks(const char *data, qint64 size, bool report)
             return false;
         }
         if (stream->write(data + offset, length) != length) {
-            m_writeFailed = true;
+            noteWriteFailure();
             return false;
         }
         bytesReceived += length;

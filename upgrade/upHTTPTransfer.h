@@ -26,6 +26,7 @@ struct TupHTTPRequest {
     bool useCache = true;
     int bufferSize = 4096;
     qint64 memoryLimit = 0;  // most body bytes held in memory
+    qint64 fileLimit = -1;   // most body bytes written to fileName; negative: the general cap
     int deadlineSeconds = 0; // longest time one request may take, body included
     TupHTTPAccessType accessType = TupHTTPAccessType::atPreconfig;
     QString proxyServer;
@@ -66,6 +67,7 @@ public:
     std::unique_ptr<QIODevice> stream;
     bool streamIsFile = false;
     bool overLimit = false; // the body passed what may be held
+    TransferFailure failure = TransferFailure::None;
     bool aborted = false;   // main thread only
 
 private:
@@ -81,6 +83,8 @@ private:
     bool prepareStream();
     bool store(const char *data, qint64 size);
     bool storeChunks(const char *data, qint64 size, bool report);
+    void noteWriteFailure();
+    bool pastDeadline() const;
     void fireProgress();
     std::optional<QString> header(const QByteArray &name) const;
 
@@ -104,6 +108,8 @@ private:
     bool m_readBody = false;
     bool m_tryAgain = false;
     bool m_writeFailed = false;
+    bool m_diskFull = false;
+    bool m_deadlinePassed = false;
     bool m_transportFailed = false; // the connection ended with an error
     std::exception_ptr m_caught;
 

@@ -1,10 +1,13 @@
 // The check: settings, the signed information file, the decision and its outcomes.
 #include "upgrade/upSelfUpgrader.h"
 
+#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeInfoCheck.h"
+#include "upgrade/UpgradeNotices.h"
 #include "upgrade/UpgradeSignature.h"
 
 #include <QCoreApplication>
@@ -206,14 +209,67 @@ void TupSelfUpgrader::noInfoFile()
     m_checkRule.ended();
 }
 
+// Signed, but not necessarily current or meant for this program: what says otherwise ends the check before
+// anything is asked or downloaded, and is said whatever messages are chosen.
+bool TupSelfUpgrader::infoFileUsable()
+{
+    switch (checkInfoFile(*m_info, m_releaseFiles, buildInfoExpectations(services().clock->today()))) {
+    case InfoVerdict::Usable:
+        return true;
+    case InfoVerdict::Expired:
+        ShowUpgradeError(infoFileOutOfDateText());
+        break;
+    case InfoVerdict::OtherProduct:
+    case InfoVerdict::OtherPlatform:
+        ShowUpgradeError(infoFileForOtherProgramText());
+        break;
+    case InfoVerdict::Incomplete:
+    case InfoVerdict::UnsafeAddress:
+        noInfoFile();
+        return false;
+    }
+    if (OnNoInfoFile)
+        OnNoInfoFile(this);
+    checkFailed();
+    m_checkRule.ended();
+    return false;
+}
+
+// The program's own date, or the newest release it has verified and handed over when that is later: a release
+// is offered only when strictly later than both, so a replayed older one never is.
+QString TupSelfUpgrader::newestVersionDate() const
+{
+    const QDate today = services().clock->today();
+    const std::optional<QDate> floor = parseInfoDate(services().settings->read(releaseFloorSetting).toLatin1());
+    const QDate own = ParseVersionDate(m_versionDate.toLatin1(), today);
+    return floor && *floor > own ? floor->toString(QStringLiteral("MM/dd/yyyy")) : m_versionDate;
+}
+
+void TupSelfUpgrader::raiseReleaseFloor()
+{
+    if (!m_info)
+        return;
+    const std::optional<QDate> release = parseInfoDate(m_info->value("date"));
+    const std::optional<QDate> floor = parseInfoDate(services().settings->read(releaseFloorSetting).toLatin1());
+    if (!release || (floor && *floor >= *release))
+        return;
+    try {
+        services().settings->write(releaseFloorSetting, release->toString(QStringLiteral("MM/dd/yyyy")));
+    } catch (const Error &) {
+        // The build's date stays the floor; the upgrade itself goes on.
+    }
+}
+
 void TupSelfUpgrader::ProcessInfoFile(const QByteArray &text)
 {
     m_info.emplace(text);
     m_releaseFiles = readReleaseFiles(*m_info);
     m_fileURLs = releaseFileUrls(m_releaseFiles);
+    if (!infoFileUsable())
+        return;
     RunningVersion running;
     running.control = m_versionControl;
-    running.versionDate = m_versionDate;
+    running.versionDate = newestVersionDate();
     running.versionNumber = m_versionNumber;
     running.today = services().clock->today();
     running.compareVersions = CompareVersions;
@@ -281,6 +337,8 @@ void TupSelfUpgrader::transferIncomplete()
         noInfoFile();
         return;
     }
+    if (downloadFailureSaid())
+        return;
     if (OnConnLost)
         OnConnLost(this);
     if (m_showMessages & mConnLost)

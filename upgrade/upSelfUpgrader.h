@@ -2,6 +2,7 @@
 
 #include "upgrade/TupSelfUpgraderWizard.h"
 #include "upgrade/UpgradeCheckRule.h"
+#include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeInfo.h"
 #include "upgrade/UpgradeTexts.h"
 #include "upgrade/upHTTP.h"
@@ -67,7 +68,9 @@ public:
     static constexpr int autoCheckInterval = 10000;         // milliseconds
     static constexpr qint64 infoFileLimit = 2 << 20;        // bytes of an information file or signature
     static constexpr int infoFileDeadline = 2 * 60;         // seconds for each of them
-    static constexpr int releaseFileDeadline = 2 * 60 * 60; // seconds for each release file
+    static constexpr int releaseFileDeadline = 2 * 60 * 60; // seconds for a release file of unknown size
+    // The settings value that keeps the newest release date this program has verified and handed over.
+    static inline const QString releaseFloorSetting = QStringLiteral("upgradeFloor");
 
     explicit TupSelfUpgrader(QObject *owner = nullptr);
     ~TupSelfUpgrader() override;
@@ -134,6 +137,16 @@ public:
     QString SwapProgramPath() const { return m_swapProgramPath; }
     // For tests: called between writing the swap program and the check that it is still what was written.
     std::function<void(const QString &path)> OnSwapProgramWritten;
+    // A release file of known size has this long: the allowance plus its size at the slowest rate still
+    // taken for a working connection.
+    struct SizedDeadline {
+        int allowanceSeconds = 2 * 60;
+        qint64 slowestBytesPerSecond = 16 * 1024;
+        int secondsFor(qint64 size) const;
+    };
+    SizedDeadline &ReleaseDeadline() { return m_releaseDeadline; }
+    // The files verified so far in this upgrade: names beside the program and their SHA-256.
+    const QList<VerifiedFile> &VerifiedFiles() const { return m_verified; }
 
     // Events.
     TupBeginUpgradeEvent OnBeginUpgrade;
@@ -172,6 +185,11 @@ private:
     void infoFileArrived(const QByteArray &body);
     void noInfoFile();
     void ProcessInfoFile(const QByteArray &text);
+    bool infoFileUsable();
+    QString newestVersionDate() const;
+    void raiseReleaseFloor();
+    QString refusalBeforeDownload() const;
+    bool downloadFailureSaid();
     void beginUpgrade();
     bool prepareDownloads();
     void fileReceived(QIODevice *Stream);
@@ -222,6 +240,8 @@ private:
     TDateTime m_currentFileTime = 0;
     int m_currentStatus = 0;
     QStringList m_tempFiles; // the temporary files this upgrade may have written
+    QList<VerifiedFile> m_verified;
+    SizedDeadline m_releaseDeadline;
     QString m_swapProgramPath;
     UpgradeCheckRule m_checkRule;
 };

@@ -6,11 +6,15 @@
 #include "platform/Services.h"
 #include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeFiles.h"
+#include "upgrade/UpgradeInfoCheck.h"
 #include "upgrade/UpgradeNotices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
 
 namespace vadev {
 
@@ -21,27 +25,53 @@ constexpr int localFileError = 0;
 
 } // namespace
 
+int TupSelfUpgrader::SizedDeadline::secondsFor(qint64 size) const
+{
+    const qint64 rate = std::max<qint64>(slowestBytesPerSecond, 1);
+    return int(std::min<qint64>(qint64(allowanceSeconds) + size / rate, std::numeric_limits<int>::max()));
+}
+
+// What would keep the swap program from putting the files in place, or make what it finds there
+// untrustworthy, is found out before anything is downloaded. It waits for a program file it can open for
+// writing, so one without write permission would never be replaced; a folder other accounts may write to
+// could hold their files under our names; another copy, of any account, would keep the program busy.
+QString TupSelfUpgrader::refusalBeforeDownload() const
+{
+    const QString folder = ProgramFolder();
+    if (!folderWritable(folder))
+        return programFolderNotWritableText(folder);
+    if (folderOpenToOthers(folder))
+        return programFolderOpenToOthersText(folder);
+    if (!userMayReplaceFile(m_programPath))
+        return programFileNotReplaceableText(m_programPath);
+    if (programRunningElsewhere(m_programPath) || runningCopyLockedElsewhere(m_programPath))
+        return programRunningElsewhereText(m_programPath);
+    // With every size signed, a disk that cannot take them all is known now.
+    qint64 needed = 0;
+    for (const ReleaseFile &file : std::as_const(m_releaseFiles)) {
+        const std::optional<qint64> size = releaseFileSize(*m_info, file.key);
+        if (!size)
+            return {};
+        needed += *size;
+    }
+    const std::optional<qint64> free = freeBytesForUser(folder);
+    if (free && *free < needed)
+        return diskFullText(folder);
+    return {};
+}
+
 bool TupSelfUpgrader::prepareDownloads()
 {
-    // What would keep the swap program from putting the files in place is found out before anything is
-    // downloaded, and said. It waits for a program file it can open for writing, so one without write
-    // permission would never be replaced.
-    const QString folder = ProgramFolder();
-    QString refusal;
-    if (!folderWritable(folder))
-        refusal = programFolderNotWritableText(folder);
-    else if (!userMayReplaceFile(m_programPath))
-        refusal = programFileNotReplaceableText(m_programPath);
-    else if (programRunningElsewhere(m_programPath))
-        refusal = programRunningElsewhereText(m_programPath);
+    const QString refusal = refusalBeforeDownload();
     if (!refusal.isEmpty()) {
         ShowUpgradeError(refusal);
         m_checkRule.ended();
         return false;
     }
     // Left by an earlier upgrade that did not finish: the swap program would put them in place with ours.
-    removeUpgradeTempFiles(folder);
+    removeUpgradeTempFiles(ProgramFolder());
     m_tempFiles.clear();
+    m_verified.clear();
     return true;
 }
 
@@ -75,6 +105,11 @@ void TupSelfUpgrader::DownloadNextFile(bool First)
     m_currentFile = upgradeTempFile(ProgramFolder(), name);
     m_tempFiles << m_currentFile;
     SetFileName(m_currentFile);
+    // A file of signed size stops the moment it grows past it, and has the time its size calls for.
+    const std::optional<qint64> size = m_info ? releaseFileSize(*m_info, m_releaseFiles.at(m_fileIndex).key)
+                                              : std::nullopt;
+    SetFileSizeLimit(size.value_or(-1));
+    SetTransferDeadline(size ? m_releaseDeadline.secondsFor(*size) : releaseFileDeadline);
     // The engine reports a target it cannot create with no event the upgrade reacts to; find out first.
     QFile probe(m_currentFile);
     if (!probe.open(QIODevice::WriteOnly)) {
@@ -137,6 +172,8 @@ void TupSelfUpgrader::fileReceived(QIODevice *Stream)
         lostFile(200);
         return;
     }
+    m_verified.append({QFileInfo(m_currentFile).fileName().chopped(qsizetype(qstrlen(upgradeTempSuffix))),
+                       expectedSha256(*m_info, m_releaseFiles.at(m_fileIndex).key)});
     if (m_currentFileTime != 0)
         SetFileDates(m_currentFile, m_currentFileTime, m_currentFileTime, -1);
     if (OnFileDone)
@@ -148,6 +185,36 @@ void TupSelfUpgrader::transferCancelled()
 {
     if (!m_infoFileMode)
         DownloadNextFile(false);
+}
+
+// A release file that failed on this side, or for its size or time, says so rather than blaming the
+// connection; the upgrade ends and nothing is put in place. False for every other failure.
+bool TupSelfUpgrader::downloadFailureSaid()
+{
+    if (m_infoFileMode && LastFailure() != TransferFailure::Deadline)
+        return false;
+    const QString name = URLFileName();
+    QString text;
+    switch (LastFailure()) {
+    case TransferFailure::None:
+        return false;
+    case TransferFailure::OverLimit:
+        text = FileSizeLimit() >= 0 ? releaseFileTooLargeText(name) : releaseFileOverCapText(name);
+        break;
+    case TransferFailure::Deadline:
+        text = downloadTooSlowText(name);
+        break;
+    case TransferFailure::DiskFull:
+        text = diskFullText(ProgramFolder());
+        break;
+    case TransferFailure::WriteFailed:
+        lostFile(localFileError);
+        return true;
+    }
+    ShowUpgradeError(text);
+    checkFailed();
+    StopUpgrade();
+    return true;
 }
 
 void TupSelfUpgrader::lostFile(int ErrorCode)
@@ -205,8 +272,9 @@ void TupSelfUpgrader::RunSwapProgram(const QString &Params)
         m_swapProgramPath = swapProgram->path;
         if (OnSwapProgramWritten)
             OnSwapProgramWritten(swapProgram->path);
-        // An argument list: the program path may hold blanks and is never seen by a shell.
-        if (swapProgramIntact(*swapProgram) &&
+        // An argument list: the program path may hold blanks and is never seen by a shell. What to put in
+        // place goes beside the swap program, where no other account can read or change it.
+        if (writeVerifiedList(*swapProgram, m_verified) && swapProgramIntact(*swapProgram) &&
             services().shell->startDetached(swapProgram->path, {m_programPath, Params}, QDir::currentPath())) {
             started = true;
             break;
@@ -221,6 +289,7 @@ void TupSelfUpgrader::RunSwapProgram(const QString &Params)
         return;
     }
     m_tempFiles.clear();
+    raiseReleaseFloor();
     if (OnDoOwnCloseAppMethod)
         OnDoOwnCloseAppMethod(this);
     else

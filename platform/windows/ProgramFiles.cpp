@@ -23,4 +23,29 @@ bool volumeRunsPrograms(const QString &)
     return true;
 }
 
+bool folderOpenToOthers(const QString &)
+{
+    // The folder's access list is not read yet; the swap program is POSIX only so far.
+    return false;
+}
+
+std::optional<qint64> freeBytesForUser(const QString &folder)
+{
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(widePath(folder).c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return qint64(available.QuadPart);
+}
+
+bool holdRunningCopyLock(const QString &)
+{
+    // Windows keeps a running program's file from being replaced by itself.
+    return true;
+}
+
+bool runningCopyLockedElsewhere(const QString &)
+{
+    return false;
+}
+
 } // namespace vadev

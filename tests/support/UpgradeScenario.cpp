@@ -1,5 +1,7 @@
 #include "support/UpgradeScenario.h"
 
+#include "BuildConfig.h"
+
 #include "upgrade/TupSelfUpgraderPasswordForm.h"
 #include "upgrade/TupSelfUpgraderUpgradeMessageForm.h"
 #include "upgrade/TupSelfUpgraderWizardForm.h"
@@ -23,9 +25,14 @@ void UpgradeServer::publishInfo(const QByteArray &info, bool sign)
 QByteArray UpgradeServer::publishRelease(const QByteArray &date, const QList<File> &files, const QByteArray &extra)
 {
     QByteArray info = "; release of " + date + "\r\n#date=" + date + "\r\n#method=0\r\n" + extra;
+    if (!olderPublisher)
+        info += "#expires=" + expires + "\r\n#product=" + build::updateProduct + "\r\n#platform=" +
+                build::updatePlatform + "\r\n";
     for (const File &file : files) {
         const QByteArray path = "/files/" + file.name.toUtf8();
         info += "#" + file.key + "=" + server.url(QString::fromUtf8(path)).toUtf8() + "\r\n";
+        if (!olderPublisher)
+            info += "#size-" + file.key + "=" + QByteArray::number(file.body.size()) + "\r\n";
         info += "#sha256-" + file.key + "=" + QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex() +
                 "\r\n";
         server.script(path, {file.customReply ? file.reply : ScriptedHttpServer::Reply::ok(file.body)});

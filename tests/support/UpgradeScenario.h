@@ -32,8 +32,12 @@ public:
     QString fileUrl(const QString &name) const { return server.url(QStringLiteral("/files/") + name); }
     // Serves the text as the information file, signed unless told otherwise.
     void publishInfo(const QByteArray &info, bool sign = true);
-    // A release dated `date` with its files (served as given, hashed as `body`); returns the information file.
+    // A release dated `date` with its files (served as given, hashed and sized as `body`), for this build's
+    // product and platform and valid until `expires`, unless it is written as an older publisher's; returns
+    // the information file.
     QByteArray publishRelease(const QByteArray &date, const QList<File> &files, const QByteArray &extra = {});
+    QByteArray expires = "10/16/2010"; // thirty days after the fixture's day
+    bool olderPublisher = false;       // without expiry, product, platform and sizes
     int infoRequests() const { return server.requestCount("/vadev.inf"); }
 
     ScriptedHttpServer server;
