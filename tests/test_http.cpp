@@ -16,6 +16,7 @@ using namespace vadev;
 using vadev::test::ScriptedHttpServer;
 using Reply = ScriptedHttpServer::Reply;
 
+Q_DECLARE_METATYPE(vadev::TransferFailure)
 Q_DECLARE_METATYPE(Reply)
 Q_DECLARE_METATYPE(QList<Reply>)
 
@@ -573,6 +574,8 @@ void TestHttp::boundedBodiesAndTime_data()
     QTest::addColumn<int>("deadline");
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<bool>("overLimit");
+    QTest::addColumn<qint64>("fileLimit");
+    QTest::addColumn<TransferFailure>("failure");
 
     Reply endless;
     endless.endlessBody = true;
@@ -580,12 +583,22 @@ void TestHttp::boundedBodiesAndTime_data()
     Reply endlessPage = endless;
     endlessPage.status = 404;
     const QStringList incomplete{"Header", "Progress", "Error", "Incomplete"};
-    QTest::newRow("endless body into memory stops at the limit") << endless << false << 0 << incomplete << true;
+    const auto over = TransferFailure::OverLimit;
+    const auto late = TransferFailure::Deadline;
+    QTest::newRow("endless body into memory stops at the limit")
+        << endless << false << 0 << incomplete << true << qint64(-1) << over;
     QTest::newRow("endless error page stops at the limit")
-        << endlessPage << true << 0 << QStringList{"Header", "Progress", "Error", "HTTPError"} << true;
-    QTest::newRow("endless body into a file ends at the deadline") << endless << true << 1 << incomplete << false;
+        << endlessPage << true << 0 << QStringList{"Header", "Progress", "Error", "HTTPError"} << true << qint64(-1)
+        << over;
+    QTest::newRow("endless body into a file ends at the deadline")
+        << endless << true << 1 << incomplete << false << qint64(-1) << late;
     QTest::newRow("silence after the headers ends at the deadline")
-        << Reply::ok("never sent").drip(1, 60000) << true << 1 << QStringList{"Header", "Error", "Incomplete"} << false;
+        << Reply::ok("never sent").drip(1, 60000) << true << 1 << QStringList{"Header", "Error", "Incomplete"} << false
+        << qint64(-1) << late;
+    QTest::newRow("endless body into a file stops at its size")
+        << endless << true << 0 << incomplete << true << qint64(100000) << over;
+    QTest::newRow("a body one byte past its size")
+        << Reply::ok(QByteArray(5001, 'b')) << true << 0 << incomplete << true << qint64(5000) << over;
 }
 
 void TestHttp::boundedBodiesAndTime()
@@ -595,6 +608,8 @@ void TestHttp::boundedBodiesAndTime()
     QFETCH(int, deadline);
     QFETCH(QStringList, events);
     QFETCH(bool, overLimit);
+    QFETCH(qint64, fileLimit);
+    QFETCH(TransferFailure, failure);
     constexpr qint64 limit = 256 * 1024;
     server->script("/bounded", {reply});
     const QString target = folder.filePath(QStringLiteral("bounded.bin"));
@@ -605,6 +620,7 @@ void TestHttp::boundedBodiesAndTime()
     rec.attach(http);
     http.SetMemoryLimit(limit);
     http.SetTransferDeadline(deadline);
+    http.SetFileSizeLimit(fileLimit);
     qint64 largest = 0;
     bool fileStream = false;
     http.OnTransferProgress = [&](TupCustomHTTP *, const QString &, int, int, int, int, quint8, float,
@@ -614,8 +630,10 @@ void TestHttp::boundedBodiesAndTime()
         rec.note(QStringLiteral("Progress"));
     };
     bool overLimitSeen = false;
+    TransferFailure failureSeen = TransferFailure::None;
     http.OnError = [&](TupCustomHTTP *sender) {
         overLimitSeen = sender->BodyOverLimit();
+        failureSeen = sender->LastFailure();
         rec.note(QStringLiteral("Error"));
     };
     http.SetURL(server->url(QStringLiteral("/bounded")));
@@ -624,8 +642,11 @@ void TestHttp::boundedBodiesAndTime()
     QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(rec.events.join(u',')), 20000);
     QCOMPARE(rec.events, events);
     QCOMPARE(overLimitSeen, overLimit);
+    QCOMPARE(failureSeen, failure);
     if (!fileStream)
         QVERIFY(largest <= limit);
+    if (fileLimit >= 0)
+        QVERIFY(largest <= fileLimit);
     QCOMPARE(fileStream, toFile && reply.status == 200 && events.contains(QLatin1String("Progress")));
     QVERIFY(!QFile::exists(target));
     QTRY_COMPARE(server->openConnections(), 0);

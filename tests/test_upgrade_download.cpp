@@ -616,7 +616,7 @@ void TestUpgradeDownload::replayedOlderReleaseRefused()
 
     int noUpdate = 0;
     upgrader->OnNoUpdateAvailable = [&](TupSelfUpgrader *) { ++noUpdate; };
-    for (const QByteArray date : {QByteArray("09/17/2010"), QByteArray("09/18/2010")}) {
+    for (const QByteArray &date : {QByteArray("09/17/2010"), QByteArray("09/18/2010")}) {
         server->publishRelease(date, {{"url", QStringLiteral("vadev"), "older program " + date}});
         start();
         QVERIFY(QTest::qWaitFor([&] { return !upgrader->CheckRule().running(); }, 15000));

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -211,6 +212,23 @@ void TestUpgradeWindows::passwordWindow()
               });
     QVERIFY(!TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.exe"), username, password));
     QCOMPARE(password, QStringLiteral("s3cret"));
+    settle();
+
+    // Where the password goes, and how: said under the request, the window grown to hold it.
+    whenShown([] { return TupSelfUpgraderPasswordForm::instance(); },
+              [&](QWidget &w) {
+                  auto &form = static_cast<TupSelfUpgraderPasswordForm &>(w);
+                  QVERIFY(form.ui().Label1->text().endsWith(
+                      QStringLiteral("\n\n密码只通过加密连接（HTTPS）发送给 update.zenlo.example。")));
+                  QVERIFY(form.ui().Label1->geometry().bottom() < form.ui().BottomPanel->y());
+                  QVERIFY(form.ui().BottomPanel->geometry().bottom() == form.height() - 1);
+                  if (qEnvironmentVariableIsSet("VADEV_SHOT_DIR"))
+                      form.grab().save(QDir(qEnvironmentVariable("VADEV_SHOT_DIR"))
+                                           .filePath(QStringLiteral("password-window.png")));
+                  QTest::keyClick(&form, Qt::Key_Escape);
+              });
+    QVERIFY(!TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.inf"), username, password,
+                                                             QStringLiteral("update.zenlo.example")));
 }
 
 void TestUpgradeWindows::progressWindowDownloading()

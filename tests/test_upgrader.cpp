@@ -90,6 +90,9 @@ private Q_SLOTS:
     void redirectOpensFirstAddress();
     void passwordWindowRepeatsRequest();
     void cancelledPasswordAborts();
+    void credentialsOnlyToOwnHostOverHttps_data();
+    void credentialsOnlyToOwnHostOverHttps();
+    void noPasswordOverPlainHttp();
     void laterIsNotAskedAgain();
     void unreachableIsRetriedAfterHalfAnHour();
     void autoCheckRetriesOnlyUnreachable();
@@ -113,6 +116,14 @@ private:
         upgrader->Wizard().setLanguage(wlEnglish);
         outcome = {};
         outcome.watch(*upgrader);
+    }
+    // The publisher over HTTPS instead, with a fresh upgrader pointed at it.
+    void useHttpsServer()
+    {
+        upgrader.reset();
+        server.reset();
+        server = std::make_unique<UpgradeServer>(true);
+        makeUpgrader();
     }
     bool waitEnded(int ms = 10000)
     {
@@ -311,8 +322,40 @@ void TestUpgrader::redirectOpensFirstAddress()
     QVERIFY(!upgrader->CheckRule().running());
 }
 
+// A password goes only to the update address's own host, and only over HTTPS.
+void TestUpgrader::credentialsOnlyToOwnHostOverHttps_data()
+{
+    QTest::addColumn<QString>("updateAddress");
+    QTest::addColumn<QString>("challenge");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("own host, https") << "https://update.zenlo.example/vadev.inf"
+                                     << "https://update.zenlo.example/files/vadev" << true;
+    QTest::newRow("own host in capitals") << "https://update.zenlo.example/vadev.inf"
+                                          << "HTTPS://UPDATE.ZENLO.EXAMPLE/vadev.inf" << true;
+    QTest::newRow("own host, plain http") << "https://update.zenlo.example/vadev.inf"
+                                          << "http://update.zenlo.example/vadev.inf" << false;
+    QTest::newRow("another host") << "https://update.zenlo.example/vadev.inf"
+                                  << "https://mirror.example/vadev.inf" << false;
+    QTest::newRow("a host that only ends like ours") << "https://update.zenlo.example/vadev.inf"
+                                                     << "https://evilupdate.zenlo.example/vadev.inf" << false;
+    QTest::newRow("update address over plain http") << "http://update.zenlo.example/vadev.inf"
+                                                    << "http://update.zenlo.example/vadev.inf" << false;
+}
+
+void TestUpgrader::credentialsOnlyToOwnHostOverHttps()
+{
+    QFETCH(QString, updateAddress);
+    QFETCH(QString, challenge);
+    QFETCH(bool, asked);
+    upgrader->SetInfoFileURL(updateAddress);
+    QCOMPARE(upgrader->CredentialsMayGoTo(challenge), asked);
+}
+
+// Over HTTPS to the update address's own host a 401 opens the password window, and the request goes again
+// with what was typed.
 void TestUpgrader::passwordWindowRepeatsRequest()
 {
+    useHttpsServer();
     const QByteArray info = "#date=09/16/2010\r\n";
     // Until the credentials come: the HTTP layer may try once more without them before it sends them.
     const Reply challenge = Reply::withStatus(401, "who?").header("WWW-Authenticate", "Basic realm=\"Releases\"");
@@ -336,12 +379,29 @@ void TestUpgrader::passwordWindowRepeatsRequest()
 
 void TestUpgrader::cancelledPasswordAborts()
 {
+    useHttpsServer();
     server->server.script("/vadev.inf", {Reply::withStatus(401).header("WWW-Authenticate", "Basic realm=\"r\"")});
     user->cancelPassword = true;
     upgrader->CheckForUpgrade();
     QVERIFY(waitEnded());
-    QCOMPARE(outcome.events, QStringList({QStringLiteral("password"), QStringLiteral("aborted")}));
+    QCOMPARE(outcome.events.join(QLatin1Char(' ')), QStringLiteral("password aborted"));
     QVERIFY(upgrader->Aborted());
+    QCOMPARE(server->infoRequests(), 1);
+}
+
+// Over plain http a 401 opens no password window and sends no password: it is the missing file it is.
+void TestUpgrader::noPasswordOverPlainHttp()
+{
+    const Reply challenge = Reply::withStatus(401, "who?").header("WWW-Authenticate", "Basic realm=\"Releases\"");
+    server->server.script("/vadev.inf", {challenge});
+    user->username = QStringLiteral("buyer");
+    user->password = QStringLiteral("s3cret");
+    upgrader->CheckForUpgrade();
+    QVERIFY(waitEnded());
+    QCOMPARE(outcome.events, QStringList{QStringLiteral("noinfo")});
+    QCOMPARE(user->passwordWindows, 0);
+    for (const auto &request : server->server.requests())
+        QVERIFY(!request.headers.contains("authorization"));
     QCOMPARE(server->infoRequests(), 1);
 }
 

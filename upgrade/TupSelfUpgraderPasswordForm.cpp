@@ -2,6 +2,7 @@
 
 #include "ui_TupSelfUpgraderPasswordForm.h"
 
+#include "upgrade/UpgradeNotices.h"
 #include "upgrade/UpgradeTexts.h"
 #include "upgrade/UpgradeWindowPlacement.h"
 
@@ -45,10 +46,13 @@ TupSelfUpgraderPasswordForm *TupSelfUpgraderPasswordForm::instance()
     return s_instance;
 }
 
-void TupSelfUpgraderPasswordForm::prepare(const QString &fileName, const QString &username)
+void TupSelfUpgraderPasswordForm::prepare(const QString &fileName, const QString &username, const QString &host)
 {
     QLabel &label = *m_ui->Label1;
-    label.setText(upgradeDisplayText(UpgradeTextFmt(passwordProtectedText, {fileName})));
+    QString text = UpgradeTextFmt(passwordProtectedText, {fileName});
+    if (!host.isEmpty())
+        text += QStringLiteral("\r\r") + passwordGoesOnlyToText(host);
+    label.setText(upgradeDisplayText(text));
     label.resize(label.width(), label.heightForWidth(label.width()));
     setWindowTitle(UpgradeText(enterPasswordText));
     m_ui->UsernameLab->setText(UpgradeText(userNameText));
@@ -76,14 +80,15 @@ void TupSelfUpgraderPasswordForm::OKBtnClick()
         *m_password = m_ui->PasswordEdit->text();
 }
 
-bool TupSelfUpgraderPasswordForm::ShowPasswordWindow(const QString &fileName, QString &username, QString &password)
+bool TupSelfUpgraderPasswordForm::ShowPasswordWindow(const QString &fileName, QString &username, QString &password,
+                                                     const QString &host)
 {
     if (!s_instance)
         new TupSelfUpgraderPasswordForm;
     QPointer<TupSelfUpgraderPasswordForm> form = s_instance;
     form->m_username = &username;
     form->m_password = &password;
-    form->prepare(fileName, username);
+    form->prepare(fileName, username, host);
     const bool ok = form->exec() == QDialog::Accepted;
     // Freed on closing, so the next request starts with an empty password field.
     if (form) {

@@ -17,9 +17,11 @@ class TupSelfUpgraderPasswordForm final : public QDialog {
 public:
     ~TupSelfUpgraderPasswordForm() override;
 
-    // fileName: the file-name part of the requested address. username is shown beforehand; on OK
-    // both are replaced by what was typed and true is returned.
-    static bool ShowPasswordWindow(const QString &fileName, QString &username, QString &password);
+    // fileName: the file-name part of the requested address; host, when given, the server the password is
+    // sent to (said in the window, with the encrypted connection it goes over). username is shown beforehand;
+    // on OK both are replaced by what was typed and true is returned.
+    static bool ShowPasswordWindow(const QString &fileName, QString &username, QString &password,
+                                   const QString &host = {});
     static TupSelfUpgraderPasswordForm *instance();
 
     Ui::TupSelfUpgraderPasswordForm &ui() { return *m_ui; }
@@ -29,7 +31,7 @@ protected:
 
 private:
     TupSelfUpgraderPasswordForm();
-    void prepare(const QString &fileName, const QString &username);
+    void prepare(const QString &fileName, const QString &username, const QString &host);
     void OKBtnClick();
 
     std::unique_ptr<Ui::TupSelfUpgraderPasswordForm> m_ui;

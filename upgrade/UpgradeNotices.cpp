@@ -149,4 +149,12 @@ QString downloadTooSlowText(const QString &name)
         .arg(name);
 }
 
+QString passwordGoesOnlyToText(const QString &host)
+{
+    return inLanguage(QStringLiteral("The password is sent only to %1, over an encrypted connection (HTTPS)."),
+                      QStringLiteral("密码只通过加密连接（HTTPS）发送给 %1。"),
+                      QStringLiteral("密碼只透過加密連線（HTTPS）傳送給 %1。"))
+        .arg(host);
+}
+
 } // namespace vadev

@@ -19,5 +19,7 @@ QString diskFullText(const QString &folder);
 QString releaseFileTooLargeText(const QString &name);
 QString releaseFileOverCapText(const QString &name);
 QString downloadTooSlowText(const QString &name);
+// The password window's note: where the password goes, and that it goes encrypted.
+QString passwordGoesOnlyToText(const QString &host);
 
 } // namespace vadev

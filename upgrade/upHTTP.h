@@ -167,6 +167,8 @@ public:
     bool Busy() const;
     void Abort();
     QString URLFileName() const { return URLToFileName(m_url); }
+    // During OnAuthorizationRequest: the address that asked for credentials, after any redirects.
+    QString ChallengeURL() const { return m_challengeUrl; }
     QString URLHostName() const;
 
     TupHTTPHeaderInfoEvent OnHeaderInfo;
@@ -188,6 +190,7 @@ private:
     template <typename Handler, typename... Args> bool fire(const Handler &handler, Args &&...args);
 
     QString m_url;
+    QString m_challengeUrl;
     QString m_fileName;
     bool m_hideTargetFile = false;
     bool m_useCache = true;

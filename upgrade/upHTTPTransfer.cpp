@@ -2,10 +2,13 @@
 // body in chunks, and the outcome.
 #include "upgrade/upHTTPTransfer.h"
 
+#include "BuildConfig.h"
+
 #include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
+#include <cstdlib>
 #include <type_traits>
 
 namespace vadev {
@@ -174,7 +177,8 @@ void TupHTTPTransfer::runHttp()
         const CURLcode rc = curl_easy_perform(m_curl);
         if (m_caught || TupCustomThread::CurrentDiscarded())
             break;
-        if (rc == CURLE_OPERATION_TIMEDOUT && pastDeadline())
+        // libcurl's own clock may end the request a moment before ours reads the deadline as passed.
+        if (rc == CURLE_OPERATION_TIMEDOUT && pastDeadline(std::chrono::milliseconds(100)))
             m_deadlinePassed = true;
         // A reply left for libcurl to follow or to answer itself that it did not: a redirect past the limit
         // counts as the reply it is, and so does a challenge it could not answer.
@@ -210,6 +214,11 @@ void TupHTTPTransfer::configureCurl()
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, silentSecondsLimit);
     if (request.deadlineSeconds > 0)
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, long(request.deadlineSeconds) * 1000L);
+    // A test's own HTTPS server presents a certificate made for the run; only a build for tests trusts it.
+    if constexpr (build::forTests) {
+        if (const char *authority = std::getenv("VADEV_TEST_CA_FILE"); authority && *authority)
+            curl_easy_setopt(m_curl, CURLOPT_CAINFO, authority);
+    }
     // libcurl hands over what each read brought, up to this; Store cuts it into chunks of bufferSize.
     curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, long(CURL_MAX_READ_SIZE));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &TupHTTPTransfer::writeCallback);
@@ -260,10 +269,10 @@ void TupHTTPTransfer::judge()
         failure = TransferFailure::WriteFailed;
 }
 
-bool TupHTTPTransfer::pastDeadline() const
+bool TupHTTPTransfer::pastDeadline(std::chrono::milliseconds slack) const
 {
     return request.deadlineSeconds > 0 &&
-           std::chrono::steady_clock::now() - m_start >= std::chrono::seconds(request.deadlineSeconds);
+           std::chrono::steady_clock::now() - m_start + slack >= std::chrono::seconds(request.deadlineSeconds);
 }
 
 // A target that cannot take more: a full disk is told apart from every other reason.
@@ -326,9 +335,14 @@ bool TupHTTPTransfer::askForCredentials()
         const auto challenge = header("www-authenticate");
         contentType = challenge ? realmOf(*challenge) : QString();
         const QString realm = contentType;
+        char *effective = nullptr;
+        if (m_curl)
+            curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &effective);
+        const QString challengeUrl = effective ? QString::fromUtf8(effective) : request.url;
         bool again = false;
         QString user, password;
         if (!TupCustomThread::Synchronize([&] {
+                m_engine->m_challengeUrl = challengeUrl;
                 if (m_engine->OnAuthorizationRequest)
                     m_engine->OnAuthorizationRequest(m_engine, realm, again);
                 user = m_engine->HTTPUsername();

@@ -84,7 +84,7 @@ private:
     bool store(const char *data, qint64 size);
     bool storeChunks(const char *data, qint64 size, bool report);
     void noteWriteFailure();
-    bool pastDeadline() const;
+    bool pastDeadline(std::chrono::milliseconds slack = std::chrono::milliseconds(0)) const;
     void fireProgress();
     std::optional<QString> header(const QByteArray &name) const;
 

@@ -347,9 +347,22 @@ void TupSelfUpgrader::transferIncomplete()
     StopUpgrade();
 }
 
+bool TupSelfUpgrader::CredentialsMayGoTo(const QString &url) const
+{
+    TupURLParts asked;
+    TupURLParts own;
+    return SplitURL(url, asked) && SplitURL(m_infoFileURL, own) &&
+           asked.Scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           own.Scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           asked.HostName.compare(own.HostName, Qt::CaseInsensitive) == 0;
+}
+
 void TupSelfUpgrader::authorizationRequest(const QString &Realm, bool &TryAgain)
 {
     TryAgain = false;
+    // Another host, or a connection anyone on the way can read, gets no password: the 401 stands.
+    if (!CredentialsMayGoTo(ChallengeURL()))
+        return;
     if (OnPasswordRequest)
         OnPasswordRequest(this, Realm, TryAgain);
     if (TryAgain || !(m_showMessages & mPasswordRequest))

@@ -131,6 +131,9 @@ public:
     bool AutoCheckTimerActive() const { return m_timer.isActive(); }
     int AutoCheckInterval() const { return m_timer.interval(); }
     void SetAutoCheckInterval(int milliseconds) { m_timer.setInterval(milliseconds); }
+    // Whether a server at the address may be asked for a password: only the update address's own host,
+    // and only over HTTPS, so credentials never go to another host or over an open connection.
+    bool CredentialsMayGoTo(const QString &url) const;
     // Whether the computer seems to be online, asked before an automatic check.
     std::function<bool()> OnlineProbe = IsOnline;
     // Where RunSwapProgram wrote the swap program last.

@@ -191,7 +191,7 @@ void TupSelfUpgrader::transferCancelled()
 // connection; the upgrade ends and nothing is put in place. False for every other failure.
 bool TupSelfUpgrader::downloadFailureSaid()
 {
-    if (m_infoFileMode && LastFailure() != TransferFailure::Deadline)
+    if (m_infoFileMode)
         return false;
     const QString name = URLFileName();
     QString text;

@@ -19,7 +19,7 @@ bool TupSelfUpgrader::askPassword()
 {
     QString username = HTTPUsername();
     QString password;
-    if (!TupSelfUpgraderPasswordForm::ShowPasswordWindow(URLFileName(), username, password))
+    if (!TupSelfUpgraderPasswordForm::ShowPasswordWindow(URLFileName(), username, password, URLHostName()))
         return false;
     SetHTTPUsername(username);
     SetHTTPPassword(password);

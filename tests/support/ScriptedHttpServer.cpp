@@ -1,10 +1,17 @@
 #include "support/ScriptedHttpServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -36,12 +43,51 @@ QByteArray reasonOf(int status)
     }
 }
 
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The key and certificate of this run's TLS servers, made once and kept in memory: a test may remove the
+// temporary folder they were made in.
+struct TestCertificate {
+    QByteArray certificate;
+    QByteArray key;
+    TestCertificate()
+    {
+        QTemporaryDir folder;
+        const QString certificateFile = folder.filePath(QStringLiteral("server.pem"));
+        const QString keyFile = folder.filePath(QStringLiteral("server.key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"), keyFile,
+                       QStringLiteral("-out"), certificateFile});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            qFatal("openssl cannot make the test certificate: %s", openssl.readAllStandardError().constData());
+        certificate = readWhole(certificateFile);
+        key = readWhole(keyFile);
+    }
+};
+
+const TestCertificate &testCertificate()
+{
+    static const TestCertificate made;
+    return made;
+}
+
 } // namespace
 
 struct ScriptedHttpServer::Core {
     QThread thread;
     QObject *home = nullptr; // lives in the server thread
     QTcpServer *server = nullptr;
+    bool tls = false;
+    QTemporaryDir certificateFolder; // the certificate for the client, as long as the server lives
     quint16 port = 0;
     mutable QMutex lock;
     QMap<QByteArray, QList<Reply>> scripts;
@@ -175,16 +221,36 @@ struct ScriptedHttpServer::Core {
     }
 };
 
-ScriptedHttpServer::ScriptedHttpServer() : d(std::make_unique<Core>())
+ScriptedHttpServer::ScriptedHttpServer(bool tls) : d(std::make_unique<Core>())
 {
+    d->tls = tls;
+    QSslConfiguration configuration;
+    if (tls) {
+        const TestCertificate &made = testCertificate();
+        configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(QSslCertificate(made.certificate));
+        configuration.setPrivateKey(QSslKey(made.key, QSsl::Ec));
+        QFile file(certificateFile());
+        if (!file.open(QIODevice::WriteOnly) || file.write(made.certificate) != made.certificate.size())
+            qFatal("cannot write the test certificate for the client");
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    }
     d->home = new QObject;
     d->home->moveToThread(&d->thread);
     d->thread.start();
     QMetaObject::invokeMethod(
         d->home,
-        [core = d.get()] {
-            core->server = new QTcpServer(core->home);
-            QObject::connect(core->server, &QTcpServer::newConnection, core->home, [core] { core->accept(); });
+        [core = d.get(), configuration] {
+            if (core->tls) {
+                auto *secure = new QSslServer(core->home);
+                secure->setSslConfiguration(configuration);
+                core->server = secure;
+            } else {
+                core->server = new QTcpServer(core->home);
+            }
+            // A TLS connection is pending only once its handshake is done.
+            QObject::connect(core->server, &QTcpServer::pendingConnectionAvailable, core->home,
+                             [core] { core->accept(); });
             core->server->listen(QHostAddress::LocalHost, 0);
             core->port = core->server->serverPort();
         },
@@ -206,7 +272,15 @@ quint16 ScriptedHttpServer::port() const
 
 QString ScriptedHttpServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(d->port).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(d->port)
+        .arg(path);
+}
+
+QString ScriptedHttpServer::certificateFile() const
+{
+    return d->certificateFolder.filePath(QStringLiteral("server.pem"));
 }
 
 void ScriptedHttpServer::script(const QByteArray &path, const QList<Reply> &replies)

@@ -10,7 +10,7 @@
 
 namespace vadev::test {
 
-// A real HTTP/1.1 server on 127.0.0.1 (a free port), running in a thread of its own so it answers while
+// A real HTTP/1.1 server on 127.0.0.1 (a free port), plain or over TLS, running in a thread of its own so it answers while
 // the test's main thread is busy or blocked. Each path has a script of replies, used in turn (the last one
 // repeats); a path without a script gets 404. Every connection is closed after its reply.
 class ScriptedHttpServer {
@@ -58,13 +58,17 @@ public:
         QMap<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    ScriptedHttpServer();
+    // tls: HTTPS with a certificate for 127.0.0.1 made for this run (see certificateFile).
+    explicit ScriptedHttpServer(bool tls = false);
     ~ScriptedHttpServer();
+    // The certificate a TLS server presents, for the client to trust (PEM; made with the openssl command once
+    // per run), in a file that lasts as long as the server.
+    QString certificateFile() const;
     ScriptedHttpServer(const ScriptedHttpServer &) = delete;
     ScriptedHttpServer &operator=(const ScriptedHttpServer &) = delete;
 
     quint16 port() const;
-    QString url(const QString &path) const; // "http://127.0.0.1:<port>" + path
+    QString url(const QString &path) const; // "http://127.0.0.1:<port>" + path, or https
     void script(const QByteArray &path, const QList<Reply> &replies);
     QList<Request> requests() const;
     int requestCount(const QByteArray &path) const; // path without the query

@@ -7,13 +7,24 @@
 #include "upgrade/TupSelfUpgraderWizardForm.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace vadev::test {
 
-UpgradeServer::UpgradeServer() = default;
+UpgradeServer::UpgradeServer(bool tls) : server(tls), tls(tls)
+{
+    if (tls)
+        qputenv("VADEV_TEST_CA_FILE", QFile::encodeName(server.certificateFile()));
+}
+
+UpgradeServer::~UpgradeServer()
+{
+    if (tls)
+        qunsetenv("VADEV_TEST_CA_FILE");
+}
 
 void UpgradeServer::publishInfo(const QByteArray &info, bool sign)
 {

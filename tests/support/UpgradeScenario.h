@@ -26,7 +26,9 @@ public:
         ScriptedHttpServer::Reply reply = {}; // status 200 with the body unless set (status != 0)
         bool customReply = false;
     };
-    UpgradeServer();
+    // tls: the publisher serves over HTTPS, and the engine trusts this run's test certificate for the scope.
+    explicit UpgradeServer(bool tls = false);
+    ~UpgradeServer();
 
     QString infoUrl() const { return server.url(QStringLiteral("/vadev.inf")); }
     QString fileUrl(const QString &name) const { return server.url(QStringLiteral("/files/") + name); }
@@ -41,6 +43,7 @@ public:
     int infoRequests() const { return server.requestCount("/vadev.inf"); }
 
     ScriptedHttpServer server;
+    bool tls;
     ReleaseSigner signer;
     ScopedUpdateKey key{signer.publicKeyLine()};
 };
