@@ -8,9 +8,9 @@
 
 namespace upswap {
 
-// A file is free once no process runs it, no running copy holds its lock and it opens for writing. A running program cannot be
-// opened for writing on Linux (ETXTBSY), but a program started through another name of the same
-// file can, so the processes' executables are compared as well. The process except is not counted.
+// A file is free once no process runs it, no running copy holds its lock and it opens for writing. A running program
+// cannot be opened for writing on Linux (ETXTBSY), but a program started through another name of the same file can, so
+// the processes' executables are compared as well. The process except is not counted.
 bool isRunBySomeProcess(const std::string &path, pid_t except = -1);
 bool opensForWriting(const std::string &path);
 // Whether a running copy of the program, of any account, holds its shared lock on the file.

@@ -109,7 +109,8 @@ int run(const Request &request, const std::vector<VerifiedEntry> &verified, std:
     const std::vector<std::string> files = temporaryFiles(folder, verified, log);
 
     // A temporary file named after the program is its new version; then no other executable is.
-    bool decided = !request.setup && std::find(files.begin(), files.end(), programName + temporarySuffix) != files.end();
+    bool decided =
+        !request.setup && std::find(files.begin(), files.end(), programName + temporarySuffix) != files.end();
     std::string savedPath;
     bool setupChosen = false;
     for (const std::string &file : files) {

@@ -388,8 +388,9 @@ void TestSwap::onlyVerifiedFilesMoved()
     QVERIFY(writeFile(program + QStringLiteral(".uTMP"), script(QStringLiteral("new"), record), false));
     const QByteArray planted = "#!/bin/sh\necho someone else's\n";
     QVERIFY(writeFile(helper + QStringLiteral(".uTMP"), planted, false));
-    writeSwap(folder.path(), change == QLatin1String("planted") ? QStringList{QStringLiteral("cash")}
-                                                                : QStringList{QStringLiteral("cash"), QStringLiteral("helper.sh")});
+    writeSwap(folder.path(), change == QLatin1String("planted")
+                                 ? QStringList{QStringLiteral("cash")}
+                                 : QStringList{QStringLiteral("cash"), QStringLiteral("helper.sh")});
     if (change == QLatin1String("link")) {
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QFile::rename(helper + QStringLiteral(".uTMP"), elsewhere));

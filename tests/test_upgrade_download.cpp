@@ -238,7 +238,9 @@ void TestUpgradeDownload::twoFilesThenSwapProgram()
     struct stat listInfo {};
     QVERIFY(::lstat(QFile::encodeName(list).constData(), &listInfo) == 0);
     QCOMPARE(listInfo.st_mode & 07777, mode_t(0600));
-    auto sha = [](const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); };
+    auto sha = [](const QByteArray &body) {
+        return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+    };
     QCOMPARE(readAll(list), sha("new program") + " vadev\n" + sha(QByteArray(20000, 'h')) + " help.chm\n");
     // The newest release handed over is the floor from now on.
     QCOMPARE(fx->settings->values.value(QStringLiteral("upgradeFloor")), QStringLiteral("09/17/2010"));
@@ -436,14 +438,13 @@ void TestUpgradeDownload::refusedBeforeDownload()
     } else if (obstacle == QLatin1String("other account")) {
         // The running copy's shared lock on the program file, held by a process of another account where the
         // test may start one (the file is opened first, as that account may not reach the test's folder).
-        const QString drop = ::geteuid() == 0
-                                 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ")
-                                 : QString();
-        other.start(QStringLiteral("/bin/sh"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("exec 3<\"$0\"; exec %1sh -c 'flock -s 3 && echo locked && exec sleep 30'")
-                         .arg(drop),
-                     appFile(QStringLiteral("vadev"))});
+        const QString drop =
+            ::geteuid() == 0 ? QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ") : QString();
+        other.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec 3<\"$0\"; exec %1sh -c 'flock -s 3 && echo locked && exec sleep 30'").arg(drop),
+             appFile(QStringLiteral("vadev"))});
         QVERIFY(other.waitForReadyRead(10000));
         QCOMPARE(other.readAllStandardOutput(), QByteArray("locked\n"));
     } else if (obstacle == QLatin1String("small disk")) {
@@ -579,10 +580,9 @@ void TestUpgradeDownload::sizeTimeAndDiskSaid()
         // Without signed sizes nothing is known in advance: the disk says it when it is full.
         server->olderPublisher = true;
     }
-    server->publishRelease("09/17/2010", {served("url", QStringLiteral("vadev"), reply.body.isEmpty()
-                                                                                    ? QByteArray("new program")
-                                                                                    : reply.body.left(11),
-                                                 reply)});
+    server->publishRelease("09/17/2010",
+                           {served("url", QStringLiteral("vadev"),
+                                   reply.body.isEmpty() ? QByteArray("new program") : reply.body.left(11), reply)});
     int lost = 0;
     upgrader->OnLostFile = [&](TupSelfUpgrader *, const QString &, int, bool &) { ++lost; };
     start();

@@ -354,27 +354,25 @@ void TestUpgradeInfo::signedLimits_data()
     QTest::newRow("complete, last valid day") << current + file << false << InfoVerdict::Usable;
     QTest::newRow("product and platform in capitals")
         << "#expires=10/01/2010\n#product=VADEV\n#platform=Linux-X86_64\n" + file << false << InfoVerdict::Usable;
-    QTest::newRow("expired yesterday")
-        << "#expires=09/15/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true << InfoVerdict::Expired;
-    QTest::newRow("expiry unreadable")
-        << "#expires=9/16/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true << InfoVerdict::Incomplete;
-    QTest::newRow("another product")
-        << "#expires=09/16/2010\n#product=otherapp\n#platform=linux-x86_64\n" + file << true
-        << InfoVerdict::OtherProduct;
-    QTest::newRow("another platform")
-        << "#expires=09/16/2010\n#product=vadev\n#platform=windows-amd64\n" + file << true
-        << InfoVerdict::OtherPlatform;
-    QTest::newRow("a file without size") << current + "#url1=https://h/vadev\n" << false << InfoVerdict::Incomplete;
-    QTest::newRow("a size that is no number") << current + "#url1=https://h/vadev\n#size-url1=11k\n" << true
-                                              << InfoVerdict::Incomplete;
-    QTest::newRow("a size past 2 GiB") << current + "#url1=https://h/vadev\n#size-url1=2147483648\n" << true
+    QTest::newRow("expired yesterday") << "#expires=09/15/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true
+                                       << InfoVerdict::Expired;
+    QTest::newRow("expiry unreadable") << "#expires=9/16/2010\n#product=vadev\n#platform=linux-x86_64\n" + file << true
                                        << InfoVerdict::Incomplete;
-    QTest::newRow("a web page needs no size")
-        << current + "#method=2\n#url1=https://h/new\n" << false << InfoVerdict::Usable;
-    QTest::newRow("a local file") << current + "#url1=file:///etc/passwd\n#size-url1=11\n" << true
-                                  << InfoVerdict::UnsafeAddress;
-    QTest::newRow("another protocol, second file")
-        << current + file + "#url2=ftp://h/x\n#size-url2=1\n" << true << InfoVerdict::UnsafeAddress;
+    QTest::newRow("another product") << "#expires=09/16/2010\n#product=otherapp\n#platform=linux-x86_64\n" + file
+                                     << true << InfoVerdict::OtherProduct;
+    QTest::newRow("another platform") << "#expires=09/16/2010\n#product=vadev\n#platform=windows-amd64\n" + file << true
+                                      << InfoVerdict::OtherPlatform;
+    QTest::newRow("a file without size") << current + "#url1=https://h/vadev\n" << false << InfoVerdict::Incomplete;
+    QTest::newRow("a size that is no number") << current + "#url1=https://h/vadev\n#size-url1=11k\n"
+                                              << true << InfoVerdict::Incomplete;
+    QTest::newRow("a size past 2 GiB") << current + "#url1=https://h/vadev\n#size-url1=2147483648\n"
+                                       << true << InfoVerdict::Incomplete;
+    QTest::newRow("a web page needs no size") << current + "#method=2\n#url1=https://h/new\n"
+                                              << false << InfoVerdict::Usable;
+    QTest::newRow("a local file") << current + "#url1=file:///etc/passwd\n#size-url1=11\n"
+                                  << true << InfoVerdict::UnsafeAddress;
+    QTest::newRow("another protocol, second file") << current + file + "#url2=ftp://h/x\n#size-url2=1\n"
+                                                   << true << InfoVerdict::UnsafeAddress;
     QTest::newRow("no scheme") << current + "#url1=h/vadev\n#size-url1=1\n" << true << InfoVerdict::UnsafeAddress;
     QTest::newRow("older publisher where allowed") << file.left(22) << true << InfoVerdict::Usable;
     QTest::newRow("older publisher in a release build") << file << false << InfoVerdict::Incomplete;
@@ -479,18 +477,18 @@ void TestUpgradeInfo::makeReleaseScript()
 
     // The folder never goes back: the same date again, or an earlier one, is refused and changes nothing.
     for (const QString &date : {QStringLiteral("09/17/2010"), QStringLiteral("09/16/2010")}) {
-        process.start(QStringLiteral("bash"), {script, QStringLiteral("-d"), date, QStringLiteral("-s"),
-                                               QStringLiteral("key.sec"), QStringLiteral("release"),
-                                               QStringLiteral("https://update.example/r")});
+        process.start(QStringLiteral("bash"),
+                      {script, QStringLiteral("-d"), date, QStringLiteral("-s"), QStringLiteral("key.sec"),
+                       QStringLiteral("release"), QStringLiteral("https://update.example/r")});
         QVERIFY(process.waitForFinished(30000));
         QVERIFY(process.exitCode() != 0);
         QVERIFY2(process.readAllStandardError().contains("not later than 09/17/2010"), qPrintable(date));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("release/vadev.inf"))), text);
     }
-    process.start(QStringLiteral("bash"), {script, QStringLiteral("-d"), QStringLiteral("09/18/2010"),
-                                           QStringLiteral("-e"), QStringLiteral("7"), QStringLiteral("-P"),
-                                           QStringLiteral("otherapp"), QStringLiteral("-s"), QStringLiteral("key.sec"),
-                                           QStringLiteral("release"), QStringLiteral("https://update.example/r")});
+    process.start(QStringLiteral("bash"),
+                  {script, QStringLiteral("-d"), QStringLiteral("09/18/2010"), QStringLiteral("-e"),
+                   QStringLiteral("7"), QStringLiteral("-P"), QStringLiteral("otherapp"), QStringLiteral("-s"),
+                   QStringLiteral("key.sec"), QStringLiteral("release"), QStringLiteral("https://update.example/r")});
     QVERIFY(process.waitForFinished(30000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     const InfoFile later(readFile(dir.filePath(QStringLiteral("release/vadev.inf"))));

@@ -9,6 +9,7 @@
 #include "upgrade/TupSelfUpgraderWizardForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -223,8 +223,8 @@ void TestUpgradeWindows::passwordWindow()
                   QVERIFY(form.ui().Label1->geometry().bottom() < form.ui().BottomPanel->y());
                   QVERIFY(form.ui().BottomPanel->geometry().bottom() == form.height() - 1);
                   if (qEnvironmentVariableIsSet("VADEV_SHOT_DIR"))
-                      form.grab().save(QDir(qEnvironmentVariable("VADEV_SHOT_DIR"))
-                                           .filePath(QStringLiteral("password-window.png")));
+                      form.grab().save(
+                          QDir(qEnvironmentVariable("VADEV_SHOT_DIR")).filePath(QStringLiteral("password-window.png")));
                   QTest::keyClick(&form, Qt::Key_Escape);
               });
     QVERIFY(!TupSelfUpgraderPasswordForm::ShowPasswordWindow(QStringLiteral("vadev.inf"), username, password,

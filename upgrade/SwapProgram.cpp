@@ -142,12 +142,13 @@ bool writeVerifiedList(const SwapProgramFile &file, const QList<VerifiedFile> &v
     QByteArray list;
     for (const VerifiedFile &entry : verified)
         list += entry.sha256.toHex() + ' ' + QFile::encodeName(entry.name) + '\n';
-    const Descriptor dir(::open(QFile::encodeName(file.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor dir(
+        ::open(QFile::encodeName(file.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!dir.valid() || ::fstat(dir.get(), &info) != 0 || !ownedPrivateFolder(info))
         return false;
-    Descriptor out(::openat(dir.get(), upswap::verifiedListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600));
+    Descriptor out(
+        ::openat(dir.get(), upswap::verifiedListName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return out.valid() && writeAll(out.get(), list) && out.close();
 }
 

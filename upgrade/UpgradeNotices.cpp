@@ -70,14 +70,15 @@ QString programRunningElsewhereText(const QString &programPath)
 
 QString programFolderOpenToOthersText(const QString &folder)
 {
-    return inLanguage(QStringLiteral("The upgrade cannot be installed: other users may change the files in the "
-                                     "program folder\r%1\r\rNothing was downloaded or changed. Please ask your "
-                                     "administrator to close the folder to other users or to install the new "
-                                     "version."),
-                      QStringLiteral("无法升级：程序所在的文件夹\r%1\r允许其他用户更改其中的文件。\r\r"
-                                     "没有下载或更改任何文件。请由管理员取消其他用户的写入权限，或由管理员安装新版本。"),
-                      QStringLiteral("無法升級：程式所在的資料夾\r%1\r允許其他使用者變更其中的檔案。\r\r"
-                                     "沒有下載或變更任何檔案。請由管理員取消其他使用者的寫入權限，或由管理員安裝新版本。"))
+    return inLanguage(
+               QStringLiteral("The upgrade cannot be installed: other users may change the files in the "
+                              "program folder\r%1\r\rNothing was downloaded or changed. Please ask your "
+                              "administrator to close the folder to other users or to install the new "
+                              "version."),
+               QStringLiteral("无法升级：程序所在的文件夹\r%1\r允许其他用户更改其中的文件。\r\r"
+                              "没有下载或更改任何文件。请由管理员取消其他用户的写入权限，或由管理员安装新版本。"),
+               QStringLiteral("無法升級：程式所在的資料夾\r%1\r允許其他使用者變更其中的檔案。\r\r"
+                              "沒有下載或變更任何檔案。請由管理員取消其他使用者的寫入權限，或由管理員安裝新版本。"))
         .arg(QDir::toNativeSeparators(folder));
 }
 

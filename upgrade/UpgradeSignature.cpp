@@ -175,8 +175,7 @@ QList<QByteArray> publicKeyLines(const QByteArray &keysText)
     return keys;
 }
 
-SignatureStatus verifyWithAnyKey(const QByteArray &message, const QByteArray &signatureFile,
-                                 const QByteArray &keysText)
+SignatureStatus verifyWithAnyKey(const QByteArray &message, const QByteArray &signatureFile, const QByteArray &keysText)
 {
     const QList<QByteArray> keys = publicKeyLines(keysText);
     if (keys.isEmpty())

@@ -111,8 +111,8 @@ using TupHTTPNotifyEvent = std::function<void(TupCustomHTTP *Sender)>;
 // - A hostile server cannot hang or exhaust the program: reply headers are limited to 256 KiB, redirects
 //   to 10 (http and https only), a body kept in memory to MemoryLimit, a body written to FileName to 2 GiB;
 //   a body written to FileName to FileSizeLimit when one is set; a connection that stays silent for 5 minutes,
-//   and a request that takes longer than TransferDeadline, end as failures (LastFailure says which). A body refused for its size ends as incomplete (status 200) or as the HTTP error it
-//   was, with BodyOverLimit true during those events.
+//   and a request that takes longer than TransferDeadline, end as failures (LastFailure says which). A body refused for
+//   its size ends as incomplete (status 200) or as the HTTP error it was, with BodyOverLimit true during those events.
 // - A reply that ends after its headers (status read) is incomplete, whenever it ends; a redirect loop is
 //   the HTTP error of its last redirect.
 // - A handler may destroy the engine, also a completion handler: nothing of the engine is touched after.

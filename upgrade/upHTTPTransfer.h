@@ -68,7 +68,7 @@ public:
     bool streamIsFile = false;
     bool overLimit = false; // the body passed what may be held
     TransferFailure failure = TransferFailure::None;
-    bool aborted = false;   // main thread only
+    bool aborted = false; // main thread only
 
 private:
     void runFile(const QString &path);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "upgrade/SwapProgram.h"
 #include "upgrade/TupSelfUpgraderWizard.h"
 #include "upgrade/UpgradeCheckRule.h"
-#include "upgrade/SwapProgram.h"
 #include "upgrade/UpgradeInfo.h"
 #include "upgrade/UpgradeTexts.h"
 #include "upgrade/upHTTP.h"

@@ -106,8 +106,8 @@ void TupSelfUpgrader::DownloadNextFile(bool First)
     m_tempFiles << m_currentFile;
     SetFileName(m_currentFile);
     // A file of signed size stops the moment it grows past it, and has the time its size calls for.
-    const std::optional<qint64> size = m_info ? releaseFileSize(*m_info, m_releaseFiles.at(m_fileIndex).key)
-                                              : std::nullopt;
+    const std::optional<qint64> size =
+        m_info ? releaseFileSize(*m_info, m_releaseFiles.at(m_fileIndex).key) : std::nullopt;
     SetFileSizeLimit(size.value_or(-1));
     SetTransferDeadline(size ? m_releaseDeadline.secondsFor(*size) : releaseFileDeadline);
     // The engine reports a target it cannot create with no event the upgrade reacts to; find out first.

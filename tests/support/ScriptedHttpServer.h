@@ -10,8 +10,8 @@
 
 namespace vadev::test {
 
-// A real HTTP/1.1 server on 127.0.0.1 (a free port), plain or over TLS, running in a thread of its own so it answers while
-// the test's main thread is busy or blocked. Each path has a script of replies, used in turn (the last one
+// A real HTTP/1.1 server on 127.0.0.1 (a free port), plain or over TLS, running in a thread of its own so it answers
+// while the test's main thread is busy or blocked. Each path has a script of replies, used in turn (the last one
 // repeats); a path without a script gets 404. Every connection is closed after its reply.
 class ScriptedHttpServer {
 public:

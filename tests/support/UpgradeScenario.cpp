@@ -37,8 +37,8 @@ QByteArray UpgradeServer::publishRelease(const QByteArray &date, const QList<Fil
 {
     QByteArray info = "; release of " + date + "\r\n#date=" + date + "\r\n#method=0\r\n" + extra;
     if (!olderPublisher)
-        info += "#expires=" + expires + "\r\n#product=" + build::updateProduct + "\r\n#platform=" +
-                build::updatePlatform + "\r\n";
+        info += "#expires=" + expires + "\r\n#product=" + build::updateProduct +
+                "\r\n#platform=" + build::updatePlatform + "\r\n";
     for (const File &file : files) {
         const QByteArray path = "/files/" + file.name.toUtf8();
         info += "#" + file.key + "=" + server.url(QString::fromUtf8(path)).toUtf8() + "\r\n";
