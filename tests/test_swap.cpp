@@ -1,4 +1,6 @@
 // The swap program as a real process on temporary folders, written out from the program's resource.
+#include "platform/ProgramFiles.h"
+#include "swap/Process.h"
 #include "upgrade/SwapProgram.h"
 
 #include <QCryptographicHash>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void onlyVerifiedFilesMoved_data();
     void onlyVerifiedFilesMoved();
     void noArgumentsChangesNothing();
+    void runningCopiesHoldTheProgramFile();
 
 private:
     QTemporaryDir m_programs;
@@ -431,6 +434,31 @@ void TestSwap::noArgumentsChangesNothing()
     QCOMPARE(swapProgram.exitCode(), 0);
     QVERIFY(swapProgram.readAllStandardError().startsWith("Upgrader v3.4: "));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("cash.exe.uTMP")});
+}
+
+// Every running copy shares a lock on the program file: an upgrade, or the swap program, of any account sees
+// another copy by it, and never mistakes this process's own lock for one.
+void TestSwap::runningCopiesHoldTheProgramFile()
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("cash"));
+    QVERIFY(writeFile(program, "program", true));
+    const std::string path = QFile::encodeName(program).toStdString();
+    QVERIFY(!vadev::runningCopyLockedElsewhere(program));
+    QVERIFY(vadev::holdRunningCopyLock(program));
+    QVERIFY(!vadev::runningCopyLockedElsewhere(program)); // our own lock only
+    QVERIFY(upswap::lockedByRunningCopy(path));           // as the swap program sees it
+    QProcess other;
+    other.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; flock -s 3 && echo locked && exec sleep 30"), program});
+    QVERIFY(other.waitForReadyRead(10000));
+    QVERIFY(vadev::runningCopyLockedElsewhere(program));
+    other.kill();
+    QVERIFY(other.waitForFinished(10000));
+    QVERIFY(!vadev::runningCopyLockedElsewhere(program));
+    // Asking took nothing from our own lock.
+    QVERIFY(upswap::lockedByRunningCopy(path));
 }
 
 QTEST_GUILESS_MAIN(TestSwap)
