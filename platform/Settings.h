@@ -4,7 +4,8 @@
 
 namespace vadev {
 
-// The per-user settings key with its string values "skin", "n0" and "save".
+// The per-user settings key with its string values "skin", "n0", "save" and "upgradeFloor" (the newest
+// release the upgrade has verified and handed over).
 // Readers never create the key; writers create it first when it is missing.
 class Settings {
 public:
