@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/format-check.sh
+scripts/layer-check.sh
 scripts/build.sh -DVADEV_WERROR=ON -DVADEV_BUILD_TESTS=ON -DVADEV_BUILD_BENCH=ON
 scripts/tidy.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")

@@ -2,8 +2,9 @@
 
 #include "ui_EntryPanel.h"
 
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
@@ -20,13 +21,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace vadev {
 
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
     : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
-      m_baseQuery(allLinesStatement().sql)
+      m_baseQuery(LedgerQuery::allLines())
 {
     setObjectName(QStringLiteral("ledgerController"));
     const LedgerControls &ui = m_controls;
@@ -46,12 +46,6 @@ LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &e
                                           ui.dateFilterCheck, ui.monthFilterCheck, ui.balanceButton})
         w->setAccessibleName(w->property("text").toString());
     dataModule();
-}
-
-void LedgerController::setBaseQuery(const QString &sql, const QVariantList &params)
-{
-    m_baseQuery = sql;
-    m_baseQueryParams = params;
 }
 
 void LedgerController::refresh()
@@ -87,7 +81,7 @@ void LedgerController::applyStoredMonthFilter()
         m_controls.monthFilterCheck->setChecked(true);
         refresh();
     } else if (n0 == QLatin1String("yes")) {
-        setBaseQuery(allLinesStatement().sql);
+        setBaseQuery(LedgerQuery::allLines());
         m_controls.monthFilterCheck->setChecked(false);
         refresh();
     }
@@ -101,8 +95,8 @@ LedgerGrid &LedgerController::grid()
 Tdmfm *LedgerController::dataModule()
 {
     Tdmfm *dm = Tdmfm::instance();
-    if (dm && grid().dataset() != &dm->ADOQuery15())
-        grid().setDataset(&dm->ADOQuery15());
+    if (dm && grid().dataset() != &dm->ledgerView())
+        grid().setDataset(&dm->ledgerView());
     return dm;
 }
 
@@ -113,7 +107,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, m_entryPanel, m_baseQuery, m_baseQueryParams);
+        refreshLedger(*dm, m_entryPanel, m_baseQuery);
     });
 }
 
@@ -163,15 +157,15 @@ void LedgerController::queryButtonClick()
         const auto filter = readFilter();
         if (!filter)
             return;
-        const SqlStatement statement = quickQueryStatement(*filter);
-        Dataset &view = dm->ADOQuery15();
-        // A keystroke narrows the lines already read, unless the file was written since they were.
-        if (auto rows = quickQueryInMemory(view, *filter)) {
-            view.showStoredRows(std::move(*rows), statement.sql, statement.params);
+        const LedgerQuery query = quickQuery(*filter);
+        Dataset &view = dm->ledgerView();
+        // A keystroke narrows the lines already read, unless the ledger was written since they were.
+        if (auto rows = queryInMemory(view, dm->ledger(), query)) {
+            view.showStoredRows(std::move(*rows), query);
             return;
         }
         const BusyCursor busy;
-        OpenQuery(view, statement.sql, statement.params);
+        dm->ledger().load(view, query);
     });
 }
 
@@ -194,8 +188,7 @@ void LedgerController::expenseFilterCheckClick(bool checked)
 void LedgerController::monthFilterCheckClick(bool checked)
 {
     guarded(m_window, [&] {
-        const SqlStatement statement = checked ? monthStatement(services().clock->today()) : allLinesStatement();
-        setBaseQuery(statement.sql, statement.params);
+        setBaseQuery(checked ? LedgerQuery::month(services().clock->today()) : LedgerQuery::allLines());
         refresh();
         services().settings->write(QStringLiteral("n0"), checked ? QStringLiteral("no") : QStringLiteral("yes"));
     });

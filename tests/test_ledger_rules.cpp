@@ -1,9 +1,11 @@
 // The ledger's rules on their own: the statements behind refresh, month filter and quick query run against a
 // small ledger, the values a line is written with, and the balance text.
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
+#include "data/sqlite/SqliteLedgerStore.h"
 #include "ledger/FooterSums.h"
-#include "ledger/LedgerStatements.h"
+#include "ledger/QuickFilter.h"
 #include "ledger/LineValues.h"
 #include "platform/Error.h"
 
@@ -40,12 +42,15 @@ class TestLedgerRules : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<Connection> m_db;
 
-    QStringList summaries(const SqlStatement &statement)
+    QStringList summaries(const LedgerQuery &query)
     {
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset view(*m_db, QStringLiteral("view"));
+        store.load(view, query);
         QStringList found;
-        Statement query(*m_db, statement.sql, statement.params);
-        while (query.step())
-            found << query.value(2).toString() + QLatin1Char('@') + query.value(1).toString();
+        for (int row = 0; row < view.recordCount(); ++row)
+            found << view.value(row, 2).toString() + QLatin1Char('@') + view.value(row, 1).toString();
         return found;
     }
 
@@ -73,7 +78,7 @@ private Q_SLOTS:
 
     void allLinesAreOldestFirst()
     {
-        const QStringList found = names(summaries(allLinesStatement()));
+        const QStringList found = names(summaries(LedgerQuery::allLines()));
         QCOMPARE(found.size(), int(std::size(lines)));
         QCOMPARE(found.first(), QStringLiteral("sep-last"));
         QCOMPARE(found.last(), QStringLiteral("leap-day"));
@@ -96,7 +101,7 @@ private Q_SLOTS:
     {
         QFETCH(QDate, today);
         QFETCH(QStringList, expected);
-        QCOMPARE(names(summaries(monthStatement(today))), expected);
+        QCOMPARE(names(summaries(LedgerQuery::month(today))), expected);
     }
 
     void quickQueryNarrowsByEachFilter_data()
@@ -153,9 +158,8 @@ private Q_SLOTS:
         filter.byDate = from.isValid();
         filter.from = from;
         filter.to = to;
-        const SqlStatement statement = quickQueryStatement(filter);
-        QStringList found = names(summaries(statement));
-        // The quick query leaves the order to the engine.
+        QStringList found = names(summaries(quickQuery(filter)));
+        // The order is date, then key; the table lists the lines in the order they were written.
         found.sort();
         expected.sort();
         QCOMPARE(found, expected);

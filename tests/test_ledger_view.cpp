@@ -4,15 +4,15 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/DbError.h"
-#include "data/mylib.h"
+#include "data/sqlite/SqlQuery.h"
 #include "grid/LedgerGrid.h"
 #include "grid/LedgerHeader.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerController.h"
-#include "ledger/LedgerStatements.h"
+#include "ledger/QuickFilter.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "ledger/ui_EntryPanel.h"
 #include "users/Tloginfm.h"
@@ -42,7 +42,7 @@ struct Window {
     }
     vadev::test::MainWindowControls ui() { return vadev::test::MainWindowControls(form); }
     LedgerGrid &grid() { return *vadev::test::MainWindowControls(form).DBGrid1; }
-    Dataset &view() { return fixture.dm().ADOQuery15(); }
+    SqlDataset &view() { return fixture.dm().ADOQuery15(); }
     QStringList column(const char *field)
     {
         QStringList values;
@@ -279,7 +279,7 @@ void TestLedgerView::monthFilter()
     w.ui().monthFilterCheck->setChecked(true);
     QCOMPARE(w.column("day1"), days);
     QCOMPARE(f.settings->values.value(QStringLiteral("n0")), QStringLiteral("no"));
-    QVERIFY(!w.form.baseQuery().contains(QStringLiteral("like")));
+    QCOMPARE(w.form.baseQuery(), LedgerQuery::month(today));
     QCOMPARE(w.view().recNo(), days.size() - 1);
 }
 
@@ -291,8 +291,7 @@ void TestLedgerView::monthFilterTwiceStoresYes()
     w.ui().monthFilterCheck->click();
     QCOMPARE(f.settings->values.value(QStringLiteral("n0")), QStringLiteral("yes"));
     QCOMPARE(f.settings->writes, 2);
-    QCOMPARE(w.form.baseQuery(), QStringLiteral("select * from data order by day1"));
-    QVERIFY(w.form.baseQueryParams().isEmpty());
+    QCOMPARE(w.form.baseQuery(), LedgerQuery::allLines());
     QVERIFY(w.view().isOpen()); // each change refreshed
 }
 
@@ -580,7 +579,7 @@ void TestLedgerView::modelPassesTester()
     f.dm().ADOConnection1().exec(QStringLiteral("insert into data (a, o) values (null, '1')"));
     LedgerModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    Dataset &view = f.dm().ADOQuery15();
+    SqlDataset &view = f.dm().ADOQuery15();
     model.setDataset(&view);
     OpenQuery(view, QStringLiteral("select * from data order by day1"));
     QCOMPARE(model.rowCount(), 3);
@@ -699,12 +698,10 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement()
     filter.from = QDate::fromString(from, Qt::ISODate);
     filter.to = QDate::fromString(to, Qt::ISODate);
 
-    const auto rows = quickQueryInMemory(w.view(), filter);
+    const auto rows = queryInMemory(w.view(), f.dm().ledger(), quickQuery(filter));
     QVERIFY(rows);
-    const SqlStatement statement = quickQueryStatement(filter);
-    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
-    check.setSql(statement.sql, statement.params);
-    check.open();
+    SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    f.dm().ledger().load(check, quickQuery(filter));
     QCOMPARE(ids(w.view(), &*rows), ids(check));
 }
 
@@ -714,7 +711,7 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
     addQueryLines(f);
     Window w(f);
     w.form.refresh();
-    QVERIFY(quickQueryInMemory(w.view(), {}));
+    QVERIFY(queryInMemory(w.view(), f.dm().ledger(), quickQuery({})));
     {
         // The second desk writes a line.
         Connection other;
@@ -722,7 +719,7 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
         other.exec(
             QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
     }
-    QVERIFY(!quickQueryInMemory(w.view(), {}));
+    QVERIFY(!queryInMemory(w.view(), f.dm().ledger(), quickQuery({})));
     w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));
     QCOMPARE(w.column("b"), (QStringList{"销售A", "销售B", "销售D"}));
     // Our own writes count as well.
@@ -740,7 +737,7 @@ void TestLedgerView::allLinesReadInTheStatementsOrder()
     Window w(f);
     w.form.refresh();
     QCOMPARE(w.view().loadedBy(), QStringLiteral("select * from data"));
-    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
     check.setSql(QStringLiteral("select * from data order by day1, id"));
     check.open();
     QCOMPARE(ids(w.view()), ids(check));

@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
     // The entry panel in both modes: adding after "新建记录", modifying the grid's last line.
     mainForm.findChild<QAbstractButton *>(QStringLiteral("newLineButton"))->click();
     save(mainForm.entryPanel(), folder, QStringLiteral("entry-add"));
-    vadev::Dataset &view = dm->ADOQuery15();
+    vadev::Dataset &view = dm->ledgerView();
     if (!view.isOpen())
         view.open();
     view.last();

@@ -3,7 +3,7 @@
 #include "ui_Tchangepassfm.h"
 
 #include "data/Dataset.h"
-#include "data/mylib.h"
+#include "data/AccountStore.h"
 #include "platform/Boxes.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"
@@ -65,7 +65,7 @@ void Tchangepassfm::FormShow()
     centreOnScreen(this);
     guarded(this, [this] {
         fillCombo(m_ui->ComboBox1,
-                  [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
+                  [&] { return accountStore().sortedNames(); });
     });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
 }
@@ -107,7 +107,7 @@ void Tchangepassfm::bitbtn4Click()
         return;
     }
     // Only whoever knows the old password may replace it.
-    Dataset &query = generalQuery();
+    AccountStore &query = accountStore();
     if (!accountVerifies(query, name, trimmed(m_ui->Edit1->text()))) {
         showMessage(this, QStringLiteral("密码不正确！请重新输入！"));
         m_ui->Edit1->clear();
@@ -130,7 +130,7 @@ void Tchangepassfm::BitBtn1Click()
 
 void Tchangepassfm::FormClose()
 {
-    closeGeneralQuery();
+    // The account store keeps nothing of this window's between calls.
 }
 
 } // namespace vadev

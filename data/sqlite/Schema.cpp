@@ -1,6 +1,6 @@
-#include "data/Schema.h"
+#include "data/sqlite/Schema.h"
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "platform/PrivateFiles.h"
