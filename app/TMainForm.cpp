@@ -11,7 +11,7 @@
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
-#include "ledger/LedgerController.h"
+#include "app/LedgerController.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"

@@ -2,7 +2,7 @@
 
 #include "ui_TPrintPreview.h"
 
-#include "grid/LedgerAccessibility.h"
+#include "platform/ValueLabel.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
 #include "report/GridPrintDocument.h"

@@ -11,7 +11,7 @@
 #include "grid/LedgerHeader.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
-#include "ledger/LedgerController.h"
+#include "app/LedgerController.h"
 #include "ledger/QuickFilter.h"
 #include "ledger/LoadedLinesFilter.h"
 #include "ledger/ui_EntryPanel.h"

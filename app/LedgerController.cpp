@@ -1,4 +1,4 @@
-#include "ledger/LedgerController.h"
+#include "app/LedgerController.h"
 
 #include "ui_EntryPanel.h"
 
