@@ -34,7 +34,8 @@ QString userDataFolder(QString *error)
 
 QString noLedgerSentence(const QString &folder)
 {
-    return QStringLiteral("文件夹“%1”中没有账本文件 %2。").arg(QDir::toNativeSeparators(folder), QString::fromUtf8(ledgerFileName));
+    return QStringLiteral("文件夹“%1”中没有账本文件 %2。")
+        .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(ledgerFileName));
 }
 
 std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)

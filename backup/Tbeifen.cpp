@@ -5,11 +5,11 @@
 #include "backup/ConfirmingCopy.h"
 #include "data/LedgerFile.h"
 #include "data/Tdmfm.h"
-#include <memory>
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "resources/ToolbarIcons.h"
+#include <memory>
 
 #include <QCloseEvent>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "support/Measure.h"
 #include "tests/support/DatasetGridSource.h"
 
-#include "data/sqlite/Schema.h"
 #include "data/Tdmfm.h"
+#include "data/sqlite/Schema.h"
 #include "data/sqlite/SqlDataset.h"
 #include "platform/Services.h"
 #include "report/GridPrintDocument.h"

@@ -5,9 +5,9 @@
 #include "support/BareLedger.h"
 
 #include "app/TMainForm.h"
+#include "data/Tdmfm.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
-#include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
 #include "support/BareStatements.h"
 #include "users/Tloginfm.h"

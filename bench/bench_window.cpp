@@ -9,9 +9,9 @@
 #include "tests/support/Scripted.h"
 
 #include "app/TMainForm.h"
-#include "data/sqlite/Schema.h"
 #include "data/Tdmfm.h"
 #include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
 #include "platform/Services.h"

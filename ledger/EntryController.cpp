@@ -5,9 +5,9 @@
 
 #include "ui_EntryPanel.h"
 
-#include "data/Tdmfm.h"
 #include "data/Dataset.h"
 #include "data/LedgerStore.h"
+#include "data/Tdmfm.h"
 #include "platform/Boxes.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"

@@ -2,9 +2,9 @@
 #include "support/Fixture.h"
 
 #include "app/OpenOrRaise.h"
-#include "data/sqlite/Connection.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/sqlite/Connection.h"
 #include "users/Accounts.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tuserglfm.h"

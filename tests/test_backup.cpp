@@ -3,10 +3,10 @@
 
 #include "app/AppearanceCommands.h"
 #include "app/TMainForm.h"
-#include "data/sqlite/LedgerCheck.h"
 #include "backup/Tbeifen.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
+#include "data/sqlite/LedgerCheck.h"
 #include "data/sqlite/Schema.h"
 #include "platform/QtSettings.h"
 #include "users/Tloginfm.h"

@@ -1,8 +1,8 @@
 // The data store: opening data.mdb, the in-memory dataset, and the query routines.
 #include "support/Fixture.h"
 
-#include "data/sqlite/Connection.h"
 #include "data/DbError.h"
+#include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "data/sqlite/SqlQuery.h"
 #include "platform/Boxes.h"

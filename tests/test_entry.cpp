@@ -3,12 +3,12 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
+#include "data/LedgerQuery.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlQuery.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerRefresh.h"
-#include "data/LedgerQuery.h"
 #include "ledger/LineValues.h"
 
 #include "ui_EntryPanel.h"

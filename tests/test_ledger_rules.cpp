@@ -5,8 +5,8 @@
 #include "data/sqlite/SqlDataset.h"
 #include "data/sqlite/SqliteLedgerStore.h"
 #include "ledger/FooterSums.h"
-#include "ledger/QuickFilter.h"
 #include "ledger/LineValues.h"
+#include "ledger/QuickFilter.h"
 #include "platform/Error.h"
 
 #include <QTemporaryDir>

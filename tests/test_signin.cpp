@@ -4,8 +4,8 @@
 
 #include "app/Startup.h"
 #include "app/TMainForm.h"
-#include "data/sqlite/Connection.h"
 #include "data/PasswordHash.h"
+#include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/posix/DesktopEntryFile.h"
 #include "users/Tloginfm.h"
@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 
 #include "ui_Tchangepassfm.h"
 
-#include "data/Dataset.h"
 #include "data/AccountStore.h"
+#include "data/Dataset.h"
 #include "platform/Boxes.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"
@@ -63,10 +63,7 @@ void Tchangepassfm::closeEvent(QCloseEvent *event)
 void Tchangepassfm::FormShow()
 {
     centreOnScreen(this);
-    guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1,
-                  [&] { return accountStore().sortedNames(); });
-    });
+    guarded(this, [this] { fillCombo(m_ui->ComboBox1, [&] { return accountStore().sortedNames(); }); });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,12 +2,12 @@
 
 #include "ui_Tloginfm.h"
 
-#include "data/Tdmfm.h"
-#include "platform/Error.h"
 #include "data/AccountStore.h"
 #include "data/SessionLog.h"
+#include "data/Tdmfm.h"
 #include "platform/Boxes.h"
 #include "platform/BuildConfigAccess.h"
+#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -95,10 +95,7 @@ void Tloginfm::centreOverGuardedWindow()
 void Tloginfm::FormShow()
 {
     Button1Click();
-    guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1,
-                  [&] { return accountStore().sortedNames(); });
-    });
+    guarded(this, [this] { fillCombo(m_ui->ComboBox1, [&] { return accountStore().sortedNames(); }); });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
     if (m_ui->ComboBox1->count() > 0)
         m_ui->ComboBox1->setCurrentIndex(0);

@@ -2,8 +2,8 @@
 
 #include "ui_Tuserglfm.h"
 
-#include "data/Dataset.h"
 #include "data/AccountStore.h"
+#include "data/Dataset.h"
 #include "data/LedgerFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"

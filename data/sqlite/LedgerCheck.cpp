@@ -1,7 +1,7 @@
 #include "data/sqlite/LedgerCheck.h"
 
-#include "data/sqlite/Connection.h"
 #include "data/PasswordHash.h"
+#include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"
 

@@ -1,10 +1,10 @@
 #include "data/sqlite/LedgerRestore.h"
 
+#include "data/DbError.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
 #include "data/sqlite/LedgerCheck.h"
 #include "data/sqlite/Schema.h"
-#include "data/DbError.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>

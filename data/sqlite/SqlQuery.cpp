@@ -1,7 +1,7 @@
 #include "data/sqlite/SqlQuery.h"
 
-#include "data/sqlite/SqlDataset.h"
 #include "data/DbError.h"
+#include "data/sqlite/SqlDataset.h"
 
 #include <QRegularExpression>
 
