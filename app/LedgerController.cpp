@@ -1,6 +1,6 @@
 #include "app/LedgerController.h"
 
-#include "ui_EntryPanel.h"
+#include "ledger/ui_EntryPanel.h"
 
 #include "data/Dataset.h"
 #include "data/LedgerStore.h"

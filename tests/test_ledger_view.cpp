@@ -13,6 +13,7 @@
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LoadedLinesFilter.h"
+#include "data/LedgerStore.h"
 #include "ledger/QuickFilter.h"
 #include "ledger/ui_EntryPanel.h"
 #include "users/Tloginfm.h"
@@ -108,9 +109,10 @@ void TestLedgerView::quickQuery_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("summaries");
 
-    const QStringList flagged{QStringLiteral("销售A"), QStringLiteral("采购"), QStringLiteral("销售B"),
-                              QStringLiteral("O'Neil"), QStringLiteral("a_b")};
-    QTest::newRow("no filter: flagged lines in the engine's order") << ""
+    // Every query is ordered by date, then by entry.
+    const QStringList flagged{QStringLiteral("a_b"), QStringLiteral("销售A"), QStringLiteral("O'Neil"),
+                              QStringLiteral("采购"), QStringLiteral("销售B")};
+    QTest::newRow("no filter: flagged lines by date") << ""
                                                                     << "" << false << false << ""
                                                                     << "" << flagged;
     QTest::newRow("summary contains") << "销售"
@@ -130,14 +132,14 @@ void TestLedgerView::quickQuery_data()
                                            << "" << QStringList{"a_b"};
     QTest::newRow("category contains 收入") << ""
                                             << "" << true << false << ""
-                                            << "" << QStringList{"销售A", "销售B", "O'Neil", "a_b"};
+                                            << "" << QStringList{"a_b", "销售A", "O'Neil", "销售B"};
     QTest::newRow("expense") << ""
                              << "" << false << true << ""
                              << "" << QStringList{"采购"};
     QTest::newRow("date bounds inclusive")
         << ""
         << "" << false << false << "2010-09-01"
-        << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"}; // the engine's order: by date
+        << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"};
     QTest::newRow("from after to") << ""
                                    << "" << false << false << "2010-09-30"
                                    << "2010-09-01" << QStringList{};
@@ -698,10 +700,10 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement()
     filter.from = QDate::fromString(from, Qt::ISODate);
     filter.to = QDate::fromString(to, Qt::ISODate);
 
-    const auto rows = queryInMemory(w.view(), f.dm().ledger(), quickQuery(filter));
+    const auto rows = queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery(filter));
     QVERIFY(rows);
     SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
-    f.dm().ledger().load(check, quickQuery(filter));
+    f.dm().ledger().load(check, vadev::quickQuery(filter));
     QCOMPARE(ids(w.view(), &*rows), ids(check));
 }
 
@@ -711,7 +713,7 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
     addQueryLines(f);
     Window w(f);
     w.form.refresh();
-    QVERIFY(queryInMemory(w.view(), f.dm().ledger(), quickQuery({})));
+    QVERIFY(queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery({})));
     {
         // The second desk writes a line.
         Connection other;
@@ -719,9 +721,9 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
         other.exec(
             QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
     }
-    QVERIFY(!queryInMemory(w.view(), f.dm().ledger(), quickQuery({})));
+    QVERIFY(!queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery({})));
     w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));
-    QCOMPARE(w.column("b"), (QStringList{"销售A", "销售B", "销售D"}));
+    QCOMPARE(w.column("b"), (QStringList{"销售A", "销售D", "销售B"}));
     // Our own writes count as well.
     w.form.refresh();
     f.addLine(income, QStringLiteral("2010-09-04"), QStringLiteral("销售E"), QString(), {1});
