@@ -6,6 +6,7 @@
 #include "app/LedgerController.h"
 #include "app/TMainForm.h"
 #include "data/DbError.h"
+#include "data/LedgerStore.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlQuery.h"
 #include "grid/LedgerGrid.h"
@@ -13,7 +14,6 @@
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LoadedLinesFilter.h"
-#include "data/LedgerStore.h"
 #include "ledger/QuickFilter.h"
 #include "ledger/ui_EntryPanel.h"
 #include "users/Tloginfm.h"
@@ -113,8 +113,8 @@ void TestLedgerView::quickQuery_data()
     const QStringList flagged{QStringLiteral("a_b"), QStringLiteral("销售A"), QStringLiteral("O'Neil"),
                               QStringLiteral("采购"), QStringLiteral("销售B")};
     QTest::newRow("no filter: flagged lines by date") << ""
-                                                                    << "" << false << false << ""
-                                                                    << "" << flagged;
+                                                      << "" << false << false << ""
+                                                      << "" << flagged;
     QTest::newRow("summary contains") << "销售"
                                       << "" << false << false << ""
                                       << "" << QStringList{"销售A", "销售B"};
@@ -136,10 +136,9 @@ void TestLedgerView::quickQuery_data()
     QTest::newRow("expense") << ""
                              << "" << false << true << ""
                              << "" << QStringList{"采购"};
-    QTest::newRow("date bounds inclusive")
-        << ""
-        << "" << false << false << "2010-09-01"
-        << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"};
+    QTest::newRow("date bounds inclusive") << ""
+                                           << "" << false << false << "2010-09-01"
+                                           << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"};
     QTest::newRow("from after to") << ""
                                    << "" << false << false << "2010-09-30"
                                    << "2010-09-01" << QStringList{};

@@ -5,6 +5,8 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "backup/Tbeifen.h"
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
@@ -185,7 +187,7 @@ int main(int argc, char *argv[])
     save(mainForm.entryPanel(), folder, QStringLiteral("entry-add"));
     vadev::Dataset &view = dm->ledgerView();
     if (!view.isOpen())
-        view.open();
+        dm->ledger().load(view, vadev::LedgerQuery::allLines());
     view.last();
     mainForm.entryController().openLine();
     save(mainForm.entryPanel(), folder, QStringLiteral("entry-modify"));
