@@ -7,6 +7,7 @@ scripts/format-check.sh
 scripts/layer-check.sh
 scripts/build.sh -DVADEV_WERROR=ON -DVADEV_BUILD_TESTS=ON -DVADEV_BUILD_BENCH=ON
 scripts/tidy.sh build
+scripts/windows-check.sh build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 # The worker threads and the HTTP engine under ThreadSanitizer: their tests link the widget-free library alone.
 cmake -S . -B build-tsan -DVADEV_TSAN=ON -DVADEV_BUILD_BENCH=OFF -DVADEV_WERROR=ON >/dev/null

@@ -13,7 +13,7 @@ program=(
 tests=(
   sqlcipher minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix
   gnumeric python3-xlrd openbox x11-utils
 )
 case "${1:-all}" in
