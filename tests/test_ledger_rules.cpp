@@ -6,6 +6,7 @@
 #include "data/sqlite/SqliteLedgerStore.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LineValues.h"
+#include "ledger/LoadedLinesFilter.h"
 #include "ledger/QuickFilter.h"
 #include "platform/Error.h"
 
@@ -42,6 +43,7 @@ class TestLedgerRules : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<Connection> m_db;
 
+    // The summary@date of each line the store finds, in its order.
     QStringList summaries(const LedgerQuery &query)
     {
         Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
@@ -51,6 +53,23 @@ class TestLedgerRules : public QObject {
         QStringList found;
         for (int row = 0; row < view.recordCount(); ++row)
             found << view.value(row, 2).toString() + QLatin1Char('@') + view.value(row, 1).toString();
+        return found;
+    }
+
+    // The same from every line read once and narrowed in memory, as a keystroke does.
+    QStringList summariesInMemory(const LedgerQuery &query)
+    {
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset all(*m_db, QStringLiteral("all"));
+        store.load(all, LedgerQuery::allLines());
+        const auto rows = queryInMemory(all, store, query);
+        if (!rows)
+            return {QStringLiteral("(not answered in memory)")};
+        QStringList found;
+        for (const int stored : *rows)
+            found << all.column(2).value(size_t(stored)).toString() + QLatin1Char('@') +
+                         all.column(1).value(size_t(stored)).toString();
         return found;
     }
 
@@ -102,6 +121,7 @@ private Q_SLOTS:
         QFETCH(QDate, today);
         QFETCH(QStringList, expected);
         QCOMPARE(names(summaries(LedgerQuery::month(today))), expected);
+        QCOMPARE(names(summariesInMemory(LedgerQuery::month(today))), expected);
     }
 
     void quickQueryNarrowsByEachFilter_data()
@@ -159,6 +179,8 @@ private Q_SLOTS:
         filter.from = from;
         filter.to = to;
         QStringList found = names(summaries(quickQuery(filter)));
+        // The lines in memory give the store's answer, in its order.
+        QCOMPARE(names(summariesInMemory(quickQuery(filter))), found);
         // The order is date, then key; the table lists the lines in the order they were written.
         found.sort();
         expected.sort();
