@@ -87,9 +87,11 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
             return std::nullopt;
     }
 
-    std::vector<int> rows;
-    for (const int stored : view.loadOrder()) {
-        const auto row = static_cast<size_t>(stored);
+    // The lines are tested in the order they lie in memory, then collected in the load's order.
+    const size_t stored = static_cast<size_t>(view.storedRowCount());
+    std::vector<char> found(stored, 0);
+    size_t count = 0;
+    for (size_t row = 0; row < stored; ++row) {
         if (!std::all_of(conditions.begin(), conditions.end(), [row](const TextCondition &c) { return c.holds(row); }))
             continue;
         if (query.from || query.to) {
@@ -99,8 +101,14 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
             if (day == Column::nullDate || (query.from && day < from) || (query.to && day > to))
                 continue;
         }
-        rows.push_back(stored);
+        found[row] = 1;
+        ++count;
     }
+    std::vector<int> rows;
+    rows.reserve(count);
+    for (const int row : view.loadOrder())
+        if (found[static_cast<size_t>(row)])
+            rows.push_back(row);
     return rows;
 }
 

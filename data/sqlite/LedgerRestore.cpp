@@ -66,7 +66,7 @@ QString restoreLedger(const QString &source, const QString &ledger, const QByteA
 
 QString restoreLedger(Connection &from, const QString &ledger, const QByteArray &key, const QDateTime &when)
 {
-    const QString kept = freeName(keptLedgerName(ledger, when));
+    QString kept = freeName(keptLedgerName(ledger, when));
     Connection live;
     try {
         // Opening reads the schema, which rolls back a hot journal another copy left behind.
