@@ -51,8 +51,8 @@ public:
     PrintExportActions &printExport() { return *m_printExport; }
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
-    int signInId() const { return m_signInId; }
-    void setSignInId(int id) override { m_signInId = id; }
+    qint64 signInId() const { return m_signInId; }
+    void setSignInId(qint64 id) override { m_signInId = id; }
 
     // The statement the refresh runs.
     const LedgerQuery &baseQuery() const;
@@ -111,7 +111,7 @@ private:
     PrintExportActions *m_printExport = nullptr;
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
-    int m_signInId = 0;
+    qint64 m_signInId = 0;
     bool m_shownOnce = false;
     bool m_signInPending = false;
     bool m_closing = false;

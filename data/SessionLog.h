@@ -6,10 +6,11 @@
 namespace vadev {
 
 // Which operator worked when. A sign-in returns the handle of its own entry, so the sign-out closes exactly that
-// one even while another desk signs in at the same moment.
+// one even while another desk signs in at the same moment; after another copy restored the ledger it closes
+// nothing rather than another operator's entry.
 class SessionLog {
 public:
-    using Handle = qint64; // 0: no session
+    using Handle = qint64; // 0: no session; never a row number
 
     virtual ~SessionLog() = default;
     virtual Handle signIn(const QString &name, const QDateTime &when) = 0;

@@ -8,6 +8,7 @@
 #include "data/sqlite/DatabaseCopy.h"
 #include "data/sqlite/LedgerCheck.h"
 #include "data/sqlite/Schema.h"
+#include "data/sqlite/SqliteAccounts.h"
 #include "platform/QtSettings.h"
 #include "users/Tloginfm.h"
 
@@ -152,6 +153,8 @@ private Q_SLOTS:
     void restoreOverLostLedger();
     void privateModes_data();
     void privateModes();
+    void signOutAcrossRestore_data();
+    void signOutAcrossRestore();
 };
 
 void TestBackup::openDisconnectsAndCloseReconnects()
@@ -656,6 +659,50 @@ void TestBackup::privateModes()
     QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
     for (const QString &name : filesIn(f.folder.path()))
         QVERIFY2(modeOf(f.path(name)) == 0600, qPrintable(name));
+}
+
+void TestBackup::signOutAcrossRestore_data()
+{
+    QTest::addColumn<bool>("earlierForm"); // the source's sign-in log predates session keys
+    QTest::newRow("source with keys") << false;
+    QTest::newRow("source of an earlier version") << true;
+}
+
+// This copy signs in and gets row 1; another copy restores a ledger whose row 1 is another operator's open
+// session. Signing out must leave that session open, and signing in again must still work.
+void TestBackup::signOutAcrossRestore()
+{
+    QFETCH(bool, earlierForm);
+    Fixture f;
+    const QString ledger = f.path(QStringLiteral("data.mdb"));
+    const QString source = f.path(QStringLiteral("other.mdb"));
+    writeDatabaseCopy(f.dm().ADOConnection1(), source, databaseKey());
+    {
+        Connection other;
+        other.open(source, databaseKey());
+        if (earlierForm) {
+            other.exec(QStringLiteral("DROP TABLE rz"));
+            other.exec(sessionLogWithoutKeys());
+        }
+        SqliteSessionLog(other).signIn(QStringLiteral("other"), QDateTime(QDate(2010, 9, 1), QTime(8, 0)));
+    }
+    QVERIFY(ledgerProblem(source, databaseKey()).isEmpty());
+
+    Connection mine;
+    mine.open(ledger, databaseKey());
+    SqliteSessionLog log(mine);
+    const SessionLog::Handle session = log.signIn(QString::fromUtf8(administratorName), f.clock->now());
+    QCOMPARE(f.scalar(QStringLiteral("select id from rz where skey=?"), {session}).toInt(), 1);
+
+    ledgerFile()->openRestoreSource(source)->restoreOver(ledger, f.clock->now());
+    log.signOut(session, f.clock->now());
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from rz where jtime is not null")).toInt(), 0);
+    QCOMPARE(f.scalar(QStringLiteral("select username from rz where id=1")).toString(), QStringLiteral("other"));
+
+    const SessionLog::Handle again = log.signIn(QString::fromUtf8(administratorName), f.clock->now());
+    log.signOut(again, f.clock->now());
+    QCOMPARE(f.scalar(QStringLiteral("select count(*) from rz where jtime is not null")).toInt(), 1);
+    QVERIFY(f.scalar(QStringLiteral("select jtime from rz where id=1")).isNull());
 }
 
 QTEST_MAIN(TestBackup)

@@ -214,16 +214,16 @@ void TestMainWindow::signOutTimeOnlyAfterSignIn()
     }
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from rz")).toInt(), 0);
 
+    const qint64 id = 4242;
     f.dm().ADOConnection1().exec(
-        QStringLiteral("insert into rz (username, btime) values ('x', '2010-09-16 08:00:00')"));
-    const int id = static_cast<int>(f.dm().ADOConnection1().lastInsertId());
+        QStringLiteral("insert into rz (username, btime, skey) values ('x', '2010-09-16 08:00:00', ?)"), {id});
     f.clock->at = QDateTime(QDate(2010, 9, 16), QTime(17, 5, 9));
     {
         TMainForm form;
         form.setSignInId(id);
         form.close();
     }
-    QCOMPARE(f.scalar(QStringLiteral("select jtime from rz where id=?"), {id}).toString(),
+    QCOMPARE(f.scalar(QStringLiteral("select jtime from rz where skey=?"), {id}).toString(),
              QStringLiteral("2010-09-16 17:05:09"));
 
     // A failing update is reported and the window still closes.

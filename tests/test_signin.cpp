@@ -222,12 +222,13 @@ void TestSignIn::check()
     okButton(login)->click();
 
     if (message.isEmpty()) {
-        QVERIFY(f.dialogs->shown.isEmpty());
+        QVERIFY2(f.dialogs->shown.isEmpty(), qPrintable(f.dialogs->lastText()));
         QCOMPARE(login.signInResult(), 1);
         QVERIFY(!login.isVisible());
         QCOMPARE(rzRows(f), setup == QLatin1String("race") ? 2 : 1);
-        QCOMPARE(main.signInId(), f.scalar(QStringLiteral("select min(id) from rz")).toInt());
-        QCOMPARE(f.scalar(QStringLiteral("select username from rz where id=?"), {main.signInId()}).toString(), name);
+        QCOMPARE(main.signInId(),
+                 f.scalar(QStringLiteral("select skey from rz where id=(select min(id) from rz)")).toLongLong());
+        QCOMPARE(f.scalar(QStringLiteral("select username from rz where skey=?"), {main.signInId()}).toString(), name);
         QCOMPARE(f.scalar(QStringLiteral("select btime from rz")).toString(), QStringLiteral("2010-09-16 10:30:00"));
         QVERIFY(passwordBox(login)->text().isEmpty()); // not kept in a window that lives on
         QCOMPARE(main.operatorPanel().text(), name);

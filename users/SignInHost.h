@@ -19,8 +19,8 @@ public:
     virtual void finishSignIn(const std::function<void()> &closeSignIn) = 0;
     virtual void refresh() = 0;
     virtual void setOperatorName(const QString &name) = 0;
-    // The rz row of the operator now signed in.
-    virtual void setSignInId(int id) = 0;
+    // The session of the operator now signed in (SessionLog's handle, 0 for none).
+    virtual void setSignInId(qint64 id) = 0;
 };
 
 } // namespace vadev

@@ -177,8 +177,7 @@ void Tloginfm::logSignIn()
     Tdmfm *dm = Tdmfm::instance();
     if (!dm)
         throw Error(QStringLiteral("数据库未连接"));
-    m_host->setSignInId(
-        static_cast<int>(dm->sessions().signIn(m_ui->ComboBox1->currentText(), services().clock->now())));
+    m_host->setSignInId(dm->sessions().signIn(m_ui->ComboBox1->currentText(), services().clock->now()));
 }
 
 void Tloginfm::Button1Click()

@@ -39,6 +39,13 @@ const QMap<QString, SchemaObject> &ownObjects()
     return objects;
 }
 
+// A table as ledgers of an earlier version of the program hold it, which the program brings up to date itself.
+bool isEarlierForm(const QString &name, const SchemaObject &object)
+{
+    return name == QLatin1String("rz") && object.type == QLatin1String("table") &&
+           object.sql == sessionLogWithoutKeys();
+}
+
 QString kindName(const QString &type)
 {
     if (type == QLatin1String("table"))
@@ -60,7 +67,7 @@ QString schemaProblem(const Connection &connection)
         const auto expected = own.constFind(it.key());
         if (expected == own.constEnd())
             return QStringLiteral("含有本程序不建立的%1“%2”").arg(kindName(it->type), it.key());
-        if (*it != *expected)
+        if (*it != *expected && !isEarlierForm(it.key(), *it))
             return QStringLiteral("%1“%2”的结构与本程序的不同").arg(kindName(expected->type), it.key());
     }
     // A ledger made before an index was added lacks it and gets it when it is opened; every table must be there.

@@ -31,7 +31,8 @@ void createSchema(Connection &connection)
     // One account per name, letter case ignored: two rows of one name could never sign in.
     connection.exec(QStringLiteral("CREATE UNIQUE INDEX userdb_username ON userdb(username)"));
     connection.exec(
-        QStringLiteral("CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT)"));
+        QStringLiteral("CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT, "
+                       "skey INTEGER)"));
 }
 
 void createDatabase(const QString &path, const QByteArray &key)
@@ -171,6 +172,29 @@ void addListIndexes(Connection &connection)
     // The refresh lists every distinct unit and summary: with an index each is a walk, not a sort of all lines.
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS data_b ON data(b)"));
     connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS data_c ON data(c)"));
+}
+
+const QString &sessionLogWithoutKeys()
+{
+    static const QString sql =
+        QStringLiteral("CREATE TABLE rz(id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT, btime TEXT, jtime TEXT)");
+    return sql;
+}
+
+bool hasSessionKeys(const Connection &connection)
+{
+    Statement columns(connection, QStringLiteral("PRAGMA table_info(rz)"));
+    while (columns.step())
+        if (columns.value(1).toString() == QLatin1String("skey"))
+            return true;
+    return false;
+}
+
+void addSessionKeys(Connection &connection)
+{
+    // The engine appends the column to the stored CREATE text, which then reads as createSchema writes it.
+    if (!hasSessionKeys(connection))
+        connection.exec(QStringLiteral("ALTER TABLE rz ADD COLUMN skey INTEGER"));
 }
 
 } // namespace vadev

@@ -18,4 +18,9 @@ void addDemoLines(Connection &connection, int count, unsigned seed = 20100916);
 // The indexes behind the unit and summary lists; a ledger made before them gets them when it is opened.
 void addListIndexes(Connection &connection);
 
+// The sign-in log as ledgers made before session keys hold it; a restore accepts it, the first sign-in adds them.
+const QString &sessionLogWithoutKeys();
+bool hasSessionKeys(const Connection &connection);
+void addSessionKeys(Connection &connection);
+
 } // namespace vadev

@@ -1,7 +1,10 @@
 #include "data/sqlite/SqliteAccounts.h"
 
 #include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "platform/Text.h"
+
+#include <QRandomGenerator>
 
 namespace vadev {
 
@@ -15,6 +18,14 @@ QStringList texts(const Connection &connection, const QString &sql, const QVaria
         found << (value.isNull() ? QString() : value.toString());
     }
     return found;
+}
+SessionLog::Handle newSessionKey()
+{
+    // 63 random bits, never 0 (no session): the chance that two sessions of one ledger share a key is nil.
+    SessionLog::Handle key = 0;
+    while (key == 0)
+        key = static_cast<SessionLog::Handle>(QRandomGenerator::system()->generate64() >> 1);
+    return key;
 }
 } // namespace
 
@@ -56,14 +67,22 @@ void SqliteAccountStore::remove(const QString &name)
 
 SessionLog::Handle SqliteSessionLog::signIn(const QString &name, const QDateTime &when)
 {
-    m_connection.exec(QStringLiteral("insert into rz (username,btime) values (?,?)"), {name, dateTimeText(when)});
-    // The row this insert made, not the highest: another desk may sign in at the same moment.
-    return m_connection.lastInsertId();
+    addSessionKeys(m_connection);
+    // A random key rather than the row id: a restore by another copy may give this row id to another operator's
+    // session, and then the sign-out must find nothing rather than the wrong row.
+    const Handle key = newSessionKey();
+    m_connection.exec(QStringLiteral("insert into rz (username,btime,skey) values (?,?,?)"),
+                      {name, dateTimeText(when), key});
+    return key;
 }
 
 void SqliteSessionLog::signOut(Handle session, const QDateTime &when)
 {
-    m_connection.exec(QStringLiteral("update rz set jtime=? where id=?"), {dateTimeText(when), session});
+    // A ledger restored from an older copy has no keys, so none of its rows is this session.
+    if (session == 0 || !hasSessionKeys(m_connection))
+        return;
+    m_connection.exec(QStringLiteral("update rz set jtime=? where skey=?"),
+                      {dateTimeText(when), session});
 }
 
 } // namespace vadev

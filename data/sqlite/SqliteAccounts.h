@@ -23,7 +23,7 @@ private:
     Connection &m_connection;
 };
 
-// The sign-in log in the table rz: its row id is the session's handle.
+// The sign-in log in the table rz: a session's handle is the random key written with its row (column skey).
 class SqliteSessionLog final : public SessionLog {
 public:
     explicit SqliteSessionLog(Connection &connection) : m_connection(connection) {}
