@@ -50,6 +50,15 @@ bool isOwnPasswordHash(const QString &stored)
                                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
+bool isWeakerPasswordHash(const QString &stored)
+{
+    if (!isOwnPasswordHash(stored))
+        return false;
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) == 1;
+}
+
 bool verifyPassword(const QString &password, const QString &stored)
 {
     if (!isOwnPasswordHash(stored))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AmountLimit.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -35,9 +37,6 @@ QString differenceText(const QString &minuend, const QString &subtrahend);
 // what the line holds now, field by field as the panel names them.
 QString changedLineMessage(const QString &outcome, const QVariantMap &current);
 
-// The largest amount a line takes. Amounts are entered as plain digits with at most four decimals below this,
-// typed or pasted alike: the general format shows each of them exactly, and the footer sums them exactly.
-inline constexpr const char *largestAmount = "99999999999.9999";
 // The amount an entry box holds; throws the conversion error for a text that is no number and the range error
 // for one that is negative, written with an exponent, too large or too finely divided.
 double amountValue(const QString &text);

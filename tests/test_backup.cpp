@@ -430,6 +430,28 @@ void TestBackup::hostileSources_data()
     QTest::newRow("huge hash cost") << QStringList{hugeCost} << QStringLiteral("密码不是本程序保存的格式");
     QTest::newRow("password in clear") << QStringList{QStringLiteral("UPDATE userdb SET passwd='602'")}
                                        << QStringLiteral("密码不是本程序保存的格式");
+    // Ledgers whose engine and schema are sound but that nobody could sign in to or work with once restored.
+    QTest::newRow("no accounts") << QStringList{QStringLiteral("DELETE FROM userdb")}
+                                 << QStringLiteral("其中没有“超级管理员”账户");
+    QTest::newRow("administrator twice")
+        << QStringList{QStringLiteral("DROP INDEX userdb_username"),
+                       QStringLiteral("INSERT INTO userdb SELECT * FROM userdb")}
+        << QStringLiteral("缺少用户名的唯一索引");
+    QTest::newRow("sign-in counter at its limit")
+        << QStringList{QStringLiteral("INSERT INTO rz (id, username) VALUES (9223372036854775807, 'x')")}
+        << QStringLiteral("数据表 rz 的编号计数已接近上限");
+    QTest::newRow("line id at its limit") << QStringList{QStringLiteral("UPDATE data SET id=9223372036854775807")}
+                                          << QStringLiteral("数据表 data 的编号已接近上限");
+    QTest::newRow("amount as text") << QStringList{QStringLiteral("UPDATE data SET \"2\"='五元'")}
+                                    << QStringLiteral("账目金额不是数字");
+    QTest::newRow("amount beyond the entry limit") << QStringList{QStringLiteral("UPDATE data SET \"1\"=-1e308")}
+                                                   << QStringLiteral("超过 99999999999.9999");
+    QTest::newRow("no such day") << QStringList{QStringLiteral("UPDATE data SET day1='2010-02-30'")}
+                                 << QStringLiteral("账目日期不是");
+    QTest::newRow("date of another form") << QStringList{QStringLiteral("UPDATE data SET day1='2010/9/1'")}
+                                          << QStringLiteral("账目日期不是");
+    QTest::newRow("no date") << QStringList{QStringLiteral("UPDATE data SET day1=NULL")}
+                             << QStringLiteral("账目日期不是");
     // The index is filled as if it were on b while it says day1: every line is missing from it.
     QTest::newRow("damaged index")
         << QStringList{QStringLiteral("PRAGMA writable_schema=ON"),

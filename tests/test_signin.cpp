@@ -27,6 +27,8 @@
 
 #include <functional>
 
+#include <sodium.h>
+
 using namespace vadev;
 using vadev::test::Fixture;
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
     void storedMonthFilter();
     void givingUp_data();
     void givingUp();
+    void weakHashStrengthened_data();
+    void weakHashStrengthened();
     void fullRun();
     void wholeProgram_data();
     void wholeProgram();
@@ -392,6 +396,41 @@ void TestSignIn::givingUp()
     QCOMPARE(main.signInId(), 0);
     QCOMPARE(rzRows(f), 0);
     QCOMPARE(refreshed.count(), 0); // nobody has signed in: the ledger is never read
+}
+
+void TestSignIn::weakHashStrengthened_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("right password") << QStringLiteral("602");
+    QTest::newRow("wrong password") << QStringLiteral("603");
+}
+
+// A ledger from an older version (or a restored one) keeps cheaper hashes: the sign-in that proves the password
+// replaces it with one of today's cost, a failed one changes nothing.
+void TestSignIn::weakHashStrengthened()
+{
+    QFETCH(QString, password);
+    Fixture f;
+    char weak[crypto_pwhash_STRBYTES];
+    QCOMPARE(crypto_pwhash_str(weak, "602", 3, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+    f.dm().ADOConnection1().exec(QStringLiteral("UPDATE userdb SET passwd=?"), {QString::fromLatin1(weak)});
+    QVERIFY(isWeakerPasswordHash(QString::fromLatin1(weak)));
+    TMainForm main;
+    Tloginfm login(&main);
+    login.show();
+    userBox(login)->setEditText(admin);
+    passwordBox(login)->setText(password);
+    okButton(login)->click();
+
+    const QString stored = f.scalar(QStringLiteral("SELECT passwd FROM userdb")).toString();
+    if (password != QLatin1String("602")) {
+        QCOMPARE(stored, QString::fromLatin1(weak));
+        return;
+    }
+    QCOMPARE(login.signInResult(), 1);
+    QVERIFY(stored != QString::fromLatin1(weak));
+    QVERIFY(!isWeakerPasswordHash(stored));
+    QVERIFY(verifyPassword(QStringLiteral("602"), stored));
 }
 
 void TestSignIn::fullRun()

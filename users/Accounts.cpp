@@ -24,6 +24,17 @@ bool accountVerifies(AccountStore &accounts, const QString &name, const QString 
     return matches == 1;
 }
 
+void strengthenPasswordHash(AccountStore &accounts, const QString &name, const QString &password)
+{
+    const QStringList hashes = accounts.passwordHashes(name);
+    if (hashes.size() != 1 || !isWeakerPasswordHash(hashes.first()) || !verifyPassword(password, hashes.first()))
+        return;
+    try {
+        accounts.setPasswordHash(name, hashPassword(password));
+    } catch (const Error &) {
+    }
+}
+
 bool accountExists(AccountStore &accounts, const QString &name)
 {
     return accounts.count(name) > 0;

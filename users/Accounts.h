@@ -15,6 +15,9 @@ AccountStore &accountStore();
 // True when exactly one account of that name holds the password: two rows that both verify are
 // as good as none.
 bool accountVerifies(AccountStore &accounts, const QString &name, const QString &password);
+// After a sign-in with that password: a hash weaker than the program's own is replaced by a new one. A ledger
+// that cannot be written now keeps the old hash until the next sign-in; that is no reason to refuse this one.
+void strengthenPasswordHash(AccountStore &accounts, const QString &name, const QString &password);
 bool accountExists(AccountStore &accounts, const QString &name);
 // Every name in the order the store keeps them, duplicates kept.
 QStringList accountNames(AccountStore &accounts);

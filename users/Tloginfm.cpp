@@ -131,6 +131,7 @@ void Tloginfm::bitbtn4Click()
         m_ui->Edit1->setFocus(Qt::OtherFocusReason);
         return;
     }
+    strengthenPasswordHash(accountStore(), name, trimmed(m_ui->Edit1->text()));
     m_tag = 1;
     // The password has done its work; it does not stay in the box of a window that lives on.
     m_ui->Edit1->clear();

@@ -2,6 +2,7 @@
 
 #include "data/PasswordHash.h"
 #include "data/sqlite/Connection.h"
+#include "data/sqlite/LockoutCheck.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"
 
@@ -107,6 +108,8 @@ QString ledgerProblem(const Connection &connection)
             problem = integrityProblem(connection);
         if (problem.isEmpty())
             problem = accountProblem(connection);
+        if (problem.isEmpty())
+            problem = lockoutProblem(connection);
         return problem;
     } catch (const Error &e) {
         return e.message();
