@@ -5,6 +5,7 @@
 #include "BuildConfig.h"
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
+#include "app/AutoBackupRunner.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LedgerController.h"
 #include "data/SessionLog.h"
@@ -59,6 +60,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     buildToolbar();
     m_appearance = new AppearanceCommands(*this, m_ui->settingsButton, m_ui->backupButton, m_ui->supportButton);
     buildStatusBar();
+    m_autoBackup = new AutoBackupRunner(this);
+    connect(m_autoBackup, &AutoBackupRunner::failed, this,
+            [this](const QString &reason) { hintPanel().setText(QStringLiteral("自动备份失败：%1").arg(reason)); });
     m_ledger = new LedgerController({m_ui->refreshButton, m_ui->queryButton, m_ui->balanceButton,
                                      m_ui->summaryFilterEdit, m_ui->unitFilterEdit, m_ui->incomeFilterCheck,
                                      m_ui->expenseFilterCheck, m_ui->dateFilterCheck, m_ui->monthFilterCheck,
@@ -362,9 +366,18 @@ void TMainForm::writeSignOutTime()
     });
 }
 
+void TMainForm::setSignInId(qint64 id)
+{
+    m_signInId = id;
+    if (id > 0)
+        m_autoBackup->afterSignIn();
+}
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
+    if (m_signInId > 0)
+        m_autoBackup->beforeClose();
     writeSignOutTime();
     event->accept();
     QMainWindow::closeEvent(event);

@@ -19,6 +19,7 @@ namespace vadev {
 
 class EntryController;
 class AppearanceCommands;
+class AutoBackupRunner;
 class EntryPanel;
 class LedgerController;
 class PrintExportActions;
@@ -52,7 +53,7 @@ public:
 
     // The sign-in id: the rz row of the current operator, 0 while nobody is signed in.
     qint64 signInId() const { return m_signInId; }
-    void setSignInId(qint64 id) override { m_signInId = id; }
+    void setSignInId(qint64 id) override;
 
     // The statement the refresh runs.
     const LedgerQuery &baseQuery() const;
@@ -112,6 +113,7 @@ private:
     QLabel *m_panels[4] = {};
     QPointer<Tloginfm> m_login;
     qint64 m_signInId = 0;
+    AutoBackupRunner *m_autoBackup = nullptr;
     bool m_shownOnce = false;
     bool m_signInPending = false;
     bool m_closing = false;

@@ -2,6 +2,7 @@
 
 #include "ui_Tbeifen.h"
 
+#include "backup/AutoBackup.h"
 #include "backup/ConfirmingCopy.h"
 #include "data/LedgerFile.h"
 #include "data/Tdmfm.h"
@@ -11,6 +12,7 @@
 #include "resources/ToolbarIcons.h"
 #include <memory>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +74,9 @@ Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
     m_ui->Edit1->setText(defaultTarget());
     m_ui->Edit2->setText(defaultSource());
 
+    m_ui->autoBackupCheck->setChecked(AutoBackup::enabled(*services().settings));
+    connect(m_ui->autoBackupCheck, &QCheckBox::toggled, this,
+            [this](bool on) { guarded(this, [on] { AutoBackup::setEnabled(*services().settings, on); }); });
     connect(m_ui->Edit1, &QLineEdit::textChanged, this, &Tbeifen::Edit1Change);
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &Tbeifen::BitBtn1Click);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tbeifen::Button1Click);

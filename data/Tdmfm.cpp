@@ -98,6 +98,11 @@ bool Tdmfm::connected() const
     return m_connection->isOpen();
 }
 
+quint64 Tdmfm::changeStamp() const
+{
+    return m_connection->changeStamp();
+}
+
 Tdmfm *Tdmfm::instance()
 {
     return current;

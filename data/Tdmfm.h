@@ -48,6 +48,8 @@ public:
 
     const QString &databasePath() const { return m_path; }
     bool connected() const;
+    // Differs from an earlier answer whenever the ledger was written since, by this or another copy.
+    quint64 changeStamp() const;
     // Closes every dataset and the connection (the backup window copies the file meanwhile).
     void disconnect();
     void reconnect();

@@ -3,6 +3,7 @@
 
 #include "app/AppearanceCommands.h"
 #include "app/TMainForm.h"
+#include "backup/AutoBackup.h"
 #include "backup/Tbeifen.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -155,6 +157,10 @@ private Q_SLOTS:
     void privateModes();
     void signOutAcrossRestore_data();
     void signOutAcrossRestore();
+    void autoBackupRotation();
+    void autoBackupsWritten();
+    void autoBackupFailure_data();
+    void autoBackupFailure();
 };
 
 void TestBackup::openDisconnectsAndCloseReconnects()
@@ -433,10 +439,9 @@ void TestBackup::hostileSources_data()
     // Ledgers whose engine and schema are sound but that nobody could sign in to or work with once restored.
     QTest::newRow("no accounts") << QStringList{QStringLiteral("DELETE FROM userdb")}
                                  << QStringLiteral("其中没有“超级管理员”账户");
-    QTest::newRow("administrator twice")
-        << QStringList{QStringLiteral("DROP INDEX userdb_username"),
-                       QStringLiteral("INSERT INTO userdb SELECT * FROM userdb")}
-        << QStringLiteral("缺少用户名的唯一索引");
+    QTest::newRow("administrator twice") << QStringList{QStringLiteral("DROP INDEX userdb_username"),
+                                                        QStringLiteral("INSERT INTO userdb SELECT * FROM userdb")}
+                                         << QStringLiteral("缺少用户名的唯一索引");
     QTest::newRow("sign-in counter at its limit")
         << QStringList{QStringLiteral("INSERT INTO rz (id, username) VALUES (9223372036854775807, 'x')")}
         << QStringLiteral("数据表 rz 的编号计数已接近上限");
@@ -444,12 +449,12 @@ void TestBackup::hostileSources_data()
                                           << QStringLiteral("数据表 data 的编号已接近上限");
     QTest::newRow("amount as text") << QStringList{QStringLiteral("UPDATE data SET \"2\"='五元'")}
                                     << QStringLiteral("账目金额不是数字");
-    QTest::newRow("amount beyond the entry limit") << QStringList{QStringLiteral("UPDATE data SET \"1\"=-1e308")}
-                                                   << QStringLiteral("超过 99999999999.9999");
+    QTest::newRow("amount beyond the entry limit")
+        << QStringList{QStringLiteral("UPDATE data SET \"1\"=-1e308")} << QStringLiteral("超过 99999999999.9999");
     QTest::newRow("no such day") << QStringList{QStringLiteral("UPDATE data SET day1='2010-02-30'")}
                                  << QStringLiteral("账目日期不是");
-    QTest::newRow("date of another form") << QStringList{QStringLiteral("UPDATE data SET day1='2010/9/1'")}
-                                          << QStringLiteral("账目日期不是");
+    QTest::newRow("date of another form")
+        << QStringList{QStringLiteral("UPDATE data SET day1='2010/9/1'")} << QStringLiteral("账目日期不是");
     QTest::newRow("no date") << QStringList{QStringLiteral("UPDATE data SET day1=NULL")}
                              << QStringLiteral("账目日期不是");
     // The index is filled as if it were on b while it says day1: every line is missing from it.
@@ -725,6 +730,93 @@ void TestBackup::signOutAcrossRestore()
     log.signOut(again, f.clock->now());
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from rz where jtime is not null")).toInt(), 1);
     QVERIFY(f.scalar(QStringLiteral("select jtime from rz where id=1")).isNull());
+}
+
+// A year of daily copies: the last 7 days, the newest of the last 4 weeks and of the last 12 months stay.
+void TestBackup::autoBackupRotation()
+{
+    QList<QDate> year;
+    for (QDate day(2010, 1, 1); day.year() == 2010; day = day.addDays(1))
+        year << day;
+    QList<QDate> expected;
+    for (int day = 25; day <= 31; ++day)
+        expected << QDate(2010, 12, day);
+    expected << QDate(2010, 12, 19) << QDate(2010, 12, 12); // weeks 50 and 49; 51 and 52 end in the days above
+    for (int month = 1; month <= 11; ++month)
+        expected << QDate(2010, month, 1).addMonths(1).addDays(-1);
+    const QList<QDate> removed = backupsToRemove(year);
+    QList<QDate> kept;
+    for (const QDate &day : year)
+        if (!removed.contains(day))
+            kept << day;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(kept, expected);
+    QVERIFY(backupsToRemove({}).isEmpty());
+}
+
+// Written day by day on a faked clock: a private folder of whole ledgers, the oldest days gone, the ledger
+// itself never written.
+void TestBackup::autoBackupsWritten()
+{
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QString(), {5, 5});
+    const QString ledger = f.path(QStringLiteral("data.mdb"));
+    const QByteArray ledgerBytes = contents(ledger);
+    const std::unique_ptr<LedgerFile> engine = ledgerFile();
+    AutoBackup backups(ledger, *engine, *f.clock);
+    for (QDate day(2010, 12, 23); day <= QDate(2010, 12, 31); day = day.addDays(1)) {
+        f.clock->at = QDateTime(day, QTime(9, 0));
+        QVERIFY(!backups.writtenToday());
+        QCOMPARE(backups.write(), QString());
+        QVERIFY(backups.writtenToday());
+    }
+    QCOMPARE(backups.folder(), f.path(QStringLiteral("备份")));
+    QCOMPARE(modeOf(backups.folder()), 0700);
+    QList<QDate> expected;
+    for (int day = 31; day >= 25; --day)
+        expected << QDate(2010, 12, day);
+    QCOMPARE(backups.dates(), expected);
+    const QString newest = QDir(backups.folder()).filePath(QStringLiteral("data-2010-12-31.mdb"));
+    QCOMPARE(modeOf(newest), 0600);
+    QCOMPARE(ledgerProblem(newest, databaseKey()), QString());
+    Connection copy;
+    copy.openReadOnly(newest, databaseKey());
+    Statement lines(copy, QStringLiteral("SELECT count(*) FROM data"));
+    QVERIFY(lines.step());
+    QCOMPARE(lines.value(0).toInt(), 1);
+    QCOMPARE(contents(ledger), ledgerBytes);
+}
+
+void TestBackup::autoBackupFailure_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("backups on") << true;
+    QTest::newRow("turned off") << false;
+}
+
+// A backup that cannot be written is said in the status bar and stops nobody; turned off, none is tried.
+void TestBackup::autoBackupFailure()
+{
+    QFETCH(bool, enabled);
+    Fixture f;
+    AutoBackup::setEnabled(*f.settings, enabled);
+    writeFile(f.path(QStringLiteral("备份")), "not a folder"); // as a full or read-only disk, the folder fails
+    const QString ledger = f.path(QStringLiteral("data.mdb"));
+    const QByteArray ledgerBytes = contents(ledger);
+    {
+        TMainForm form;
+        form.show();
+        form.setSignInId(7);
+        if (enabled)
+            QTRY_VERIFY2(form.hintPanel().text().startsWith(QStringLiteral("自动备份失败：")),
+                         qPrintable(form.hintPanel().text()));
+        QVERIFY(form.isEnabled());
+        form.setSignInId(0); // no sign-out row to stamp
+        QVERIFY(form.close());
+    }
+    QVERIFY(f.dialogs->shown.isEmpty());
+    QCOMPARE(contents(ledger), ledgerBytes);
+    QCOMPARE(contents(f.path(QStringLiteral("备份"))), QByteArray("not a folder"));
 }
 
 QTEST_MAIN(TestBackup)

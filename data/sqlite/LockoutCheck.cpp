@@ -53,19 +53,20 @@ QString lineProblem(const Connection &connection)
     const double largest = QString::fromLatin1(largestAmount).toDouble();
     QStringList amountChecks;
     for (int column = 1; column <= 6; ++column)
-        amountChecks << QStringLiteral("(typeof(\"%1\") NOT IN ('integer','real','null') OR abs(\"%1\")>:largest)")
-                            .arg(column);
-    const QVariant badAmount = first(
-        connection, QStringLiteral("SELECT id FROM data WHERE %1 LIMIT 1").arg(amountChecks.join(QStringLiteral(" OR "))),
-        {largest});
+        amountChecks
+            << QStringLiteral("(typeof(\"%1\") NOT IN ('integer','real','null') OR abs(\"%1\")>:largest)").arg(column);
+    const QVariant badAmount =
+        first(connection,
+              QStringLiteral("SELECT id FROM data WHERE %1 LIMIT 1").arg(amountChecks.join(QStringLiteral(" OR "))),
+              {largest});
     if (badAmount.isValid())
-        return QStringLiteral("编号 %1 的账目金额不是数字或超过 %2").arg(badAmount.toString(),
-                                                                        QString::fromLatin1(largestAmount));
+        return QStringLiteral("编号 %1 的账目金额不是数字或超过 %2")
+            .arg(badAmount.toString(), QString::fromLatin1(largestAmount));
     // date() gives "2010-02-30" back as it is; through the day number it comes back as the day it stands for.
-    const QVariant badDate = first(
-        connection, QStringLiteral("SELECT id FROM data WHERE typeof(day1)<>'text' OR "
-                                   "day1 NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' OR "
-                                   "date(julianday(day1)) IS NOT day1 LIMIT 1"));
+    const QVariant badDate =
+        first(connection, QStringLiteral("SELECT id FROM data WHERE typeof(day1)<>'text' OR "
+                                         "day1 NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' OR "
+                                         "date(julianday(day1)) IS NOT day1 LIMIT 1"));
     if (badDate.isValid())
         return QStringLiteral("编号 %1 的账目日期不是“年-月-日”格式的日期").arg(badDate.toString());
     return {};

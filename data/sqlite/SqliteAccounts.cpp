@@ -81,8 +81,7 @@ void SqliteSessionLog::signOut(Handle session, const QDateTime &when)
     // A ledger restored from an older copy has no keys, so none of its rows is this session.
     if (session == 0 || !hasSessionKeys(m_connection))
         return;
-    m_connection.exec(QStringLiteral("update rz set jtime=? where skey=?"),
-                      {dateTimeText(when), session});
+    m_connection.exec(QStringLiteral("update rz set jtime=? where skey=?"), {dateTimeText(when), session});
 }
 
 } // namespace vadev
