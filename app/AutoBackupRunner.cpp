@@ -59,7 +59,8 @@ void AutoBackupRunner::afterSignIn()
     m_running = QThread::create([this, ledger, clock] {
         const QString problem = writeBackup(ledger, clock);
         if (!problem.isEmpty())
-            QMetaObject::invokeMethod(this, [this, problem] { Q_EMIT failed(problem); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, problem] { Q_EMIT failed(problem); }, Qt::QueuedConnection);
     });
     m_running->start(QThread::LowPriority);
 }

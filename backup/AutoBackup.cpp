@@ -49,7 +49,8 @@ QList<QDate> backupsToRemove(QList<QDate> dates)
 {
     std::sort(dates.begin(), dates.end(), std::greater<>());
     std::set<QDate> kept;
-    keepNewestPer(dates, 7, [](const QDate &day) { return static_cast<int>(day.toJulianDay()); }, kept);
+    keepNewestPer(
+        dates, 7, [](const QDate &day) { return static_cast<int>(day.toJulianDay()); }, kept);
     keepNewestPer(
         dates, 4,
         [](const QDate &day) {
@@ -58,7 +59,8 @@ QList<QDate> backupsToRemove(QList<QDate> dates)
             return year * 100 + week;
         },
         kept);
-    keepNewestPer(dates, 12, [](const QDate &day) { return day.year() * 100 + day.month(); }, kept);
+    keepNewestPer(
+        dates, 12, [](const QDate &day) { return day.year() * 100 + day.month(); }, kept);
     QList<QDate> removed;
     for (const QDate &day : dates)
         if (kept.count(day) == 0)
