@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace vadev {
 
@@ -160,18 +161,43 @@ void LedgerController::queryButtonClick()
         if (!dm)
             return;
         // A date box that cannot be read stops here, before the rows shown are given up.
-        const auto filter = readFilter();
-        if (!filter)
-            return;
-        const SqlStatement statement = quickQueryStatement(*filter);
-        Dataset &view = dm->ADOQuery15();
-        // A keystroke narrows the lines already read, unless the file was written since they were.
-        if (auto rows = quickQueryInMemory(view, *filter)) {
-            view.showStoredRows(std::move(*rows), statement.sql, statement.params);
-            return;
+        if (const auto filter = readFilter())
+            runQuery(*filter);
+    });
+}
+
+void LedgerController::runQuery(const QuickFilter &filter)
+{
+    Tdmfm *dm = dataModule();
+    if (!dm)
+        return;
+    const SqlStatement statement = quickQueryStatement(filter);
+    Dataset &view = dm->ADOQuery15();
+    // A keystroke narrows the lines already read, unless the file was written since they were.
+    if (auto rows = quickQueryInMemory(view, filter)) {
+        view.showStoredRows(std::move(*rows), statement.sql, statement.params);
+        return;
+    }
+    const BusyCursor busy;
+    OpenQuery(view, statement.sql, statement.params);
+}
+
+void LedgerController::showUnit(const QString &unit)
+{
+    guarded(m_window, [&] {
+        const QSignalBlocker summary(m_controls.summaryFilterEdit);
+        const QSignalBlocker unitBox(m_controls.unitFilterEdit);
+        m_controls.summaryFilterEdit->clear();
+        m_controls.unitFilterEdit->setText(unit);
+        for (QCheckBox *check : {m_controls.incomeFilterCheck, m_controls.expenseFilterCheck,
+                                 m_controls.dateFilterCheck, m_controls.monthFilterCheck}) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(false);
         }
-        const BusyCursor busy;
-        OpenQuery(view, statement.sql, statement.params);
+        QuickFilter filter;
+        filter.unit = unit;
+        filter.wholeUnit = true;
+        runQuery(filter);
     });
 }
 

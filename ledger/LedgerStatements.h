@@ -16,6 +16,7 @@ struct SqlStatement {
 struct QuickFilter {
     QString summary;
     QString unit;
+    bool wholeUnit = false; // the unit is the whole name (letter case aside), not a part of it
     bool income = false;
     bool expense = false;
     bool byDate = false;

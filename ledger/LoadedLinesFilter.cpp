@@ -20,14 +20,16 @@ QString foldedAscii(QStringView text)
     return folded;
 }
 
-// Whether each distinct text of a column holds the wanted text: the lines are then told apart by index.
-std::vector<char> matchingTexts(const Column &column, const QString &wanted)
+// Whether each distinct text of a column holds (or is) the wanted text: the lines are then told apart by index.
+std::vector<char> matchingTexts(const Column &column, const QString &wanted, bool whole)
 {
     const QString folded = foldedAscii(wanted);
     std::vector<char> matches;
     matches.reserve(column.texts().size());
-    for (const QString &text : column.texts())
-        matches.push_back(foldedAscii(text).contains(folded) ? 1 : 0);
+    for (const QString &text : column.texts()) {
+        const QString candidate = foldedAscii(text);
+        matches.push_back((whole ? candidate == folded : candidate.contains(folded)) ? 1 : 0);
+    }
     return matches;
 }
 
@@ -57,13 +59,13 @@ std::optional<std::vector<int>> quickQueryInMemory(const Dataset &view, const Qu
         !view.unchangedSinceLoad())
         return std::nullopt;
     std::vector<TextCondition> conditions;
-    const auto contains = [&](const char *field, const QString &wanted) {
+    const auto contains = [&](const char *field, const QString &wanted, bool whole = false) {
         const int index = view.fieldIndex(QString::fromLatin1(field));
         if (index < 0 || !isTextColumn(view.column(index)))
             return false;
         const Column &column = view.column(index);
         conditions.push_back(
-            {&column, column.kind() == Column::Kind::Text ? matchingTexts(column, wanted) : std::vector<char>{}});
+            {&column, column.kind() == Column::Kind::Text ? matchingTexts(column, wanted, whole) : std::vector<char>{}});
         return true;
     };
     // o='1': o compares as written (no letter case to ignore in "1").
@@ -78,7 +80,7 @@ std::optional<std::vector<int>> quickQueryInMemory(const Dataset &view, const Qu
         conditions.push_back({&column, std::move(ones)});
     }
     if ((!filter.summary.isEmpty() && !contains("b", filter.summary)) ||
-        (!filter.unit.isEmpty() && !contains("c", filter.unit)) ||
+        (!filter.unit.isEmpty() && !contains("c", filter.unit, filter.wholeUnit)) ||
         (filter.income && !contains("a", QStringLiteral("收入"))) ||
         (filter.expense && !contains("a", QStringLiteral("支出"))))
         return std::nullopt;

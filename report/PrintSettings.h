@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -22,6 +23,7 @@ struct PrintParagraph {
     QString text;
     PrintFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
+    QImage picture = QImage(); // printed instead of the text when set: as wide as the page, at most half as high
 };
 
 using Substitutions = QList<QPair<QString, QString>>;
