@@ -52,12 +52,14 @@ MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, Co
     setUpReportView(*m_view, *m_model, QStringLiteral("各月收支"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setAccessibleName(QStringLiteral("各月收支图"));
-    m_chartView->setMinimumHeight(220);
+    m_chartView->setMinimumHeight(260);
     m_chart->legend()->setAlignment(Qt::AlignBottom);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_chartView);
     split->addWidget(m_view);
     split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -72,7 +74,7 @@ MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, Co
             exportGridToXls(this, &m_table.source(), QStringLiteral("%1年月度汇总").arg(m_table.year().year));
         }));
     connect(computeButton, &QPushButton::clicked, this, &MonthTotalsWindow::recompute);
-    resize(820, 640);
+    resize(860, 700);
     recompute();
 }
 
@@ -98,8 +100,9 @@ void MonthTotalsWindow::drawChart()
     auto *running = new QLineSeries;
     running->setName(QStringLiteral("累计余额"));
     QStringList months;
-    double low = 0;
-    double high = 0;
+    double most = 0;
+    double lowBalance = moneyValue(year.runningBalance(0));
+    double highBalance = lowBalance;
     for (int m = 0; m < 12; ++m) {
         const MonthTotal &month = year.months[size_t(m)];
         const double balance = moneyValue(year.runningBalance(m));
@@ -107,29 +110,40 @@ void MonthTotalsWindow::drawChart()
         *expense << month.expense.value();
         running->append(m, balance);
         months << QStringLiteral("%1月").arg(m + 1);
-        low = std::min({low, balance});
-        high = std::max({high, balance, month.income.value(), month.expense.value()});
+        most = std::max({most, month.income.value(), month.expense.value()});
+        lowBalance = std::min(lowBalance, balance);
+        highBalance = std::max(highBalance, balance);
     }
     income->setColor(QColor(0x2E, 0x7D, 0x32));
     expense->setColor(QColor(0xC6, 0x28, 0x28));
     running->setPen(QPen(QColor(0x15, 0x65, 0xC0), 2.5));
+    running->setPointsVisible(true);
     auto *bars = new QBarSeries;
     bars->append(income);
     bars->append(expense);
     m_chart->addSeries(bars);
     m_chart->addSeries(running);
+    // The month's amounts on the left, the running balance, often far larger, on an axis of its own.
     auto *categories = new QBarCategoryAxis;
     categories->append(months);
-    auto *values = new QValueAxis;
-    values->setRange(low, high > low ? high : low + 1);
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    const auto valueAxis = [](double low, double high, const QString &title) {
+        auto *axis = new QValueAxis;
+        axis->setRange(low, high > low ? high : low + 1);
+        axis->applyNiceNumbers();
+        axis->setLabelFormat(QStringLiteral("%.0f"));
+        axis->setTitleText(title);
+        return axis;
+    };
+    QValueAxis *amounts = valueAxis(0, most, QStringLiteral("收入、支出"));
+    const double margin = (highBalance - lowBalance) * 0.1 + 1;
+    QValueAxis *balances = valueAxis(lowBalance - margin, highBalance + margin, QStringLiteral("累计余额"));
     m_chart->addAxis(categories, Qt::AlignBottom);
-    m_chart->addAxis(values, Qt::AlignLeft);
-    for (QAbstractSeries *series : m_chart->series()) {
-        series->attachAxis(categories);
-        series->attachAxis(values);
-    }
+    m_chart->addAxis(amounts, Qt::AlignLeft);
+    m_chart->addAxis(balances, Qt::AlignRight);
+    bars->attachAxis(categories);
+    bars->attachAxis(amounts);
+    running->attachAxis(categories);
+    running->attachAxis(balances);
     m_chart->setTitle(QStringLiteral("%1 年各月收入、支出与累计余额").arg(year.year));
 }
 

@@ -29,8 +29,9 @@ void setUpReportView(QTableView &view, QAbstractItemModel &model, const QString 
     view.setAlternatingRowColors(true);
     view.setTabKeyNavigation(false);
     view.verticalHeader()->hide();
-    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view.horizontalHeader()->setStretchLastSection(true);
+    // Every column in sight at once: the window is a summary, never wider than its table.
+    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 8);
 }
 
 QHBoxLayout *reportButtons(QWidget *window, const std::function<void()> &print,
