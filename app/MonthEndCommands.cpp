@@ -103,14 +103,12 @@ void MonthEndCommands::placeButton(QToolButton *printButton)
     std::sort(buttons.begin(), buttons.end(), [](QToolButton *a, QToolButton *b) { return a->x() < b->x(); });
     buttons.insert(std::find(buttons.begin(), buttons.end(), printButton) + 1, m_button);
     const int width = bar->width() / int(buttons.size());
-    // Four characters under each picture still fit: the titles get a little smaller rather than cut short.
+    // Four characters (记记记记) under each picture still fit: the titles get a little smaller rather than cut short.
     QFont font = printButton->font();
-    int widest = 0;
-    for (QToolButton *b : buttons)
-        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(b->text()));
     const int room = width - 4;
-    if (widest > room && font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * room / widest);
+    if (font.pointSizeF() > 0)
+        while (QFontMetrics(font).horizontalAdvance(QString(4, QChar(0x8BB0))) > room && font.pointSizeF() > 6)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
     int x = 0;
     for (QToolButton *b : buttons) {
         b->setFont(font);
