@@ -59,12 +59,14 @@ MonthEndCommands::MonthEndCommands(QWidget *window, QToolButton *printButton, Ho
         const char *name;
         QKeySequence key;
         std::function<void()> run;
-    } commands[] = {
-        {m_unitBalances, "往来对账(&W)...", "unitBalancesAction", QKeySequence(Qt::Key_F7), [this] { openUnitBalances(); }},
-        {m_monthTotals, "月度汇总(&M)...", "monthTotalsAction", QKeySequence(Qt::Key_F8), [this] { openMonthTotals(); }},
-        {m_import, "导入CSV(&I)...", "importCsvAction", QKeySequence(QStringLiteral("Ctrl+I")), [this] { openImport(); }},
-        {m_export, "导出CSV(&C)...", "exportCsvAction", QKeySequence(QStringLiteral("Ctrl+Shift+E")),
-         [this] { exportCsv(); }}};
+    } commands[] = {{m_unitBalances, "往来对账(&W)...", "unitBalancesAction", QKeySequence(Qt::Key_F7),
+                     [this] { openUnitBalances(); }},
+                    {m_monthTotals, "月度汇总(&M)...", "monthTotalsAction", QKeySequence(Qt::Key_F8),
+                     [this] { openMonthTotals(); }},
+                    {m_import, "导入CSV(&I)...", "importCsvAction", QKeySequence(QStringLiteral("Ctrl+I")),
+                     [this] { openImport(); }},
+                    {m_export, "导出CSV(&C)...", "exportCsvAction", QKeySequence(QStringLiteral("Ctrl+Shift+E")),
+                     [this] { exportCsv(); }}};
     for (const auto &c : commands) {
         c.action = new QAction(QString::fromUtf8(c.text), window);
         c.action->setObjectName(QString::fromLatin1(c.name));

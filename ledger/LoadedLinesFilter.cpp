@@ -64,8 +64,8 @@ std::optional<std::vector<int>> quickQueryInMemory(const Dataset &view, const Qu
         if (index < 0 || !isTextColumn(view.column(index)))
             return false;
         const Column &column = view.column(index);
-        conditions.push_back(
-            {&column, column.kind() == Column::Kind::Text ? matchingTexts(column, wanted, whole) : std::vector<char>{}});
+        conditions.push_back({&column, column.kind() == Column::Kind::Text ? matchingTexts(column, wanted, whole)
+                                                                           : std::vector<char>{}});
         return true;
     };
     // o='1': o compares as written (no letter case to ignore in "1").

@@ -81,16 +81,27 @@ QVariantMap lineOf(const QStringList &record, const std::vector<CsvField> &colum
     for (size_t c = 0; c < columns.size(); ++c) {
         const QString cell = c < size_t(record.size()) ? trimmed(record.at(qsizetype(c))) : QString();
         switch (columns[c]) {
-        case CsvField::Date: date = cell; break;
-        case CsvField::Category: category = cell; break;
-        case CsvField::Summary: summary = cell; break;
-        case CsvField::Unit: unit = cell; break;
-        case CsvField::Amount: amount = cell; break;
+        case CsvField::Date:
+            date = cell;
+            break;
+        case CsvField::Category:
+            category = cell;
+            break;
+        case CsvField::Summary:
+            summary = cell;
+            break;
+        case CsvField::Unit:
+            unit = cell;
+            break;
+        case CsvField::Amount:
+            amount = cell;
+            break;
         case CsvField::Settled:
             settled = cell;
             settledGiven = true;
             break;
-        case CsvField::Ignore: break;
+        case CsvField::Ignore:
+            break;
         }
     }
     if (amount.isEmpty())
@@ -107,8 +118,16 @@ QVariantMap lineOf(const QStringList &record, const std::vector<CsvField> &colum
         settled = amount;
     const bool income = category == incomeText;
     const QString zero = QStringLiteral("0");
-    LineTexts texts{category, date, summary, unit, income ? amount : zero, income ? settled : zero,
-                    income ? zero : amount, income ? zero : settled, QString(), QString()};
+    LineTexts texts{category,
+                    date,
+                    summary,
+                    unit,
+                    income ? amount : zero,
+                    income ? settled : zero,
+                    income ? zero : amount,
+                    income ? zero : settled,
+                    QString(),
+                    QString()};
     return checkedLineValues(texts);
 }
 } // namespace
@@ -116,13 +135,20 @@ QVariantMap lineOf(const QStringList &record, const std::vector<CsvField> &colum
 QString fieldName(CsvField field)
 {
     switch (field) {
-    case CsvField::Date: return QStringLiteral("日期");
-    case CsvField::Category: return QStringLiteral("收支类别");
-    case CsvField::Summary: return QStringLiteral("项目摘要");
-    case CsvField::Unit: return QStringLiteral("单位名称");
-    case CsvField::Amount: return QStringLiteral("金额（负数为支出）");
-    case CsvField::Settled: return QStringLiteral("已收/已付金额");
-    case CsvField::Ignore: break;
+    case CsvField::Date:
+        return QStringLiteral("日期");
+    case CsvField::Category:
+        return QStringLiteral("收支类别");
+    case CsvField::Summary:
+        return QStringLiteral("项目摘要");
+    case CsvField::Unit:
+        return QStringLiteral("单位名称");
+    case CsvField::Amount:
+        return QStringLiteral("金额（负数为支出）");
+    case CsvField::Settled:
+        return QStringLiteral("已收/已付金额");
+    case CsvField::Ignore:
+        break;
     }
     return QStringLiteral("（不导入）");
 }

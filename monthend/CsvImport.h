@@ -15,8 +15,8 @@ class Dataset;
 // an expense of its magnitude. Without a settled column the line is settled in full.
 enum class CsvField { Ignore, Date, Category, Summary, Unit, Amount, Settled };
 QString fieldName(CsvField field); // as the import window offers it
-inline constexpr CsvField csvFields[] = {CsvField::Ignore,  CsvField::Date,   CsvField::Category, CsvField::Summary,
-                                         CsvField::Unit,    CsvField::Amount, CsvField::Settled};
+inline constexpr CsvField csvFields[] = {CsvField::Ignore, CsvField::Date,   CsvField::Category, CsvField::Summary,
+                                         CsvField::Unit,   CsvField::Amount, CsvField::Settled};
 
 struct CsvMapping {
     std::vector<CsvField> columns;

@@ -88,7 +88,8 @@ public:
                     }
                     m_quoted = false;
                 } else {
-                    if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < size && m_text.at(i + 1) == QLatin1Char('\n'))))
+                    if (c == QLatin1Char('\n') ||
+                        (c == QLatin1Char('\r') && !(i + 1 < size && m_text.at(i + 1) == QLatin1Char('\n'))))
                         ++m_line;
                     addChar(c);
                 }

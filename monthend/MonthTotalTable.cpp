@@ -29,8 +29,8 @@ void MonthTotalTable::show(const YearTotals &year)
     for (int m = 0; m < 12; ++m) {
         const MonthTotal &month = year.months[size_t(m)];
         rows.push_back({QStringLiteral("%1年%2月").arg(year.year).arg(m + 1), month.income.value(),
-                        month.expense.value(), moneyValue(month.balance()), month.received.value(),
-                        month.paid.value(), moneyValue(year.runningBalance(m))});
+                        month.expense.value(), moneyValue(month.balance()), month.received.value(), month.paid.value(),
+                        moneyValue(year.runningBalance(m))});
     }
     m_rows.fill(fields, rows);
     const MonthTotal total = year.total();

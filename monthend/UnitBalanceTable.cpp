@@ -1,6 +1,5 @@
 #include "monthend/UnitBalanceTable.h"
 
-
 namespace vadev {
 
 namespace {

@@ -114,8 +114,8 @@ void GridPrintDocument::measure()
 
 QRectF GridPrintDocument::pictureRect(const QImage &picture, qreal y) const
 {
-    const QSizeF size = QSizeF(picture.size()).scaled(QSizeF(m_content.width(), m_content.height() / 2),
-                                                      Qt::KeepAspectRatio);
+    const QSizeF size =
+        QSizeF(picture.size()).scaled(QSizeF(m_content.width(), m_content.height() / 2), Qt::KeepAspectRatio);
     return QRectF(m_content.left() + (m_content.width() - size.width()) / 2, y, size.width(), size.height());
 }
 

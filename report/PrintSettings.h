@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPair>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <Qt>

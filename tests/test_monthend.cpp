@@ -97,16 +97,15 @@ void TestMonthEnd::outstandingPerUnit()
         const char *unit;
         qint64 income, received, expense, paid;
     };
-    const Line lines[] = {
-        {"收入", "甲公司", 100000, 40000, 0, 0},     // partly settled
-        {"收入", "甲公司", 5050, 5050, 0, 0},        // fully settled
-        {"支出", "甲公司", 0, 0, 30000, 10001},      // partly paid
-        {"收入", "Acme", 20000, 0, 0, 0},            // nothing received
-        {"收入", "ACME", 1, 1, 0, 0},                // the same unit in other letters
-        {"收入", "acme", 10000, 12500, 0, 0},        // overpaid: a negative correction
-        {"支出", "乙商店", 0, 0, 99999999999, 0},    // the largest payable
-        {"收入", "", 700, 0, 0, 0},                  // no unit
-        {"支出", "丙", 0, 0, 123456789, 123456789}}; // settled
+    const Line lines[] = {{"收入", "甲公司", 100000, 40000, 0, 0},     // partly settled
+                          {"收入", "甲公司", 5050, 5050, 0, 0},        // fully settled
+                          {"支出", "甲公司", 0, 0, 30000, 10001},      // partly paid
+                          {"收入", "Acme", 20000, 0, 0, 0},            // nothing received
+                          {"收入", "ACME", 1, 1, 0, 0},                // the same unit in other letters
+                          {"收入", "acme", 10000, 12500, 0, 0},        // overpaid: a negative correction
+                          {"支出", "乙商店", 0, 0, 99999999999, 0},    // the largest payable
+                          {"收入", "", 700, 0, 0, 0},                  // no unit
+                          {"支出", "丙", 0, 0, 123456789, 123456789}}; // settled
     std::map<QString, std::array<qint64, 6>> expected;
     for (const Line &l : lines) {
         const double in = double(l.income) / 100, got = double(l.received) / 100;
@@ -200,8 +199,8 @@ void TestMonthEnd::csvFiles_data()
         << (header + "2026-01-01,收入,=HYPERLINK(\"x\"),@SUM(A1),1,1\n2026-01-01,收入,摘要,甲,=1+1,0\n")
         << QList<int>{2} << QList<int>{3};
     QTest::newRow("the panel's rules: category, summary, settled beyond the total")
-        << (header + "2026-01-01,转账,a,,1,1\n2026-01-01,收入,,,1,1\n2026-01-01,支出,a,,1,2\n")
-        << QList<int>{4} << QList<int>{2, 3};
+        << (header + "2026-01-01,转账,a,,1,1\n2026-01-01,收入,,,1,1\n2026-01-01,支出,a,,1,2\n") << QList<int>{4}
+        << QList<int>{2, 3};
 }
 
 void TestMonthEnd::csvFiles()
@@ -287,7 +286,8 @@ void TestMonthEnd::importWritesAllOrNone()
     std::vector<QVariantMap> broken = rows;
     broken.back().insert(QStringLiteral("no_such_column"), 1);
     broken.front().insert(QStringLiteral("no_such_column"), 1);
-    QVERIFY_THROWS_EXCEPTION(std::exception, appendRowsAtomically(f.dm().ADOConnection1(), QStringLiteral("data"), broken));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             appendRowsAtomically(f.dm().ADOConnection1(), QStringLiteral("data"), broken));
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from data")).toInt(), 0);
     appendRowsAtomically(f.dm().ADOConnection1(), QStringLiteral("data"), rows);
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from data")).toInt(), 2);
@@ -300,7 +300,8 @@ void TestMonthEnd::importReportsRepeatedLines()
     Fixture f;
     f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-01"), QStringLiteral("货款"), QStringLiteral("甲"),
               {10, 10, 0});
-    const QByteArray file = "2026-01-01,收入,货款,甲,10,10\n2026-01-01,收入,货款,甲,10,10\n2026-01-01,收入,货款,甲,10,9\n";
+    const QByteArray file =
+        "2026-01-01,收入,货款,甲,10,10\n2026-01-01,收入,货款,甲,10,10\n2026-01-01,收入,货款,甲,10,9\n";
     const Outcome outcome = importOf(file, &everyLine(f));
     // One line of the ledger answers for one line of the file: the second copy is a new sale.
     QCOMPARE(outcome.repeated, QList<int>{1});
@@ -312,10 +313,17 @@ void TestMonthEnd::exportIsFormulaSafe()
     const struct {
         const char *in;
         const char *out;
-    } cases[] = {{"=1+1", "'=1+1"},         {"+86 10", "'+86 10"},   {"-x", "'-x"},
-                 {"@SUM(A1)", "'@SUM(A1)"}, {"-12.5", "-12.5"},      {"\tx", "'\tx"},
-                 {"a,b", "\"a,b\""},        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-                 {"two\nlines", "\"two\nlines\""}, {"=a,b", "\"'=a,b\""}, {"中文", "中文"}};
+    } cases[] = {{"=1+1", "'=1+1"},
+                 {"+86 10", "'+86 10"},
+                 {"-x", "'-x"},
+                 {"@SUM(A1)", "'@SUM(A1)"},
+                 {"-12.5", "-12.5"},
+                 {"\tx", "'\tx"},
+                 {"a,b", "\"a,b\""},
+                 {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                 {"two\nlines", "\"two\nlines\""},
+                 {"=a,b", "\"'=a,b\""},
+                 {"中文", "中文"}};
     for (const auto &c : cases)
         QCOMPARE(csvCell(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
 }
@@ -338,14 +346,16 @@ void TestMonthEnd::exportReadBackByOtherPrograms()
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     QVERIFY2(!python.isEmpty(), "python3 is needed");
     QProcess reader;
-    reader.start(python, {QStringLiteral("-c"), QStringLiteral("import csv,sys,json\n"
-                                                               "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                                                               "print(json.dumps(rows,ensure_ascii=False))"),
+    reader.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import csv,sys,json\n"
+                                         "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                                         "print(json.dumps(rows,ensure_ascii=False))"),
                           path});
     QVERIFY(reader.waitForFinished(60000));
     QCOMPARE(reader.exitCode(), 0);
     const QString rows = QString::fromUtf8(reader.readAllStandardOutput());
-    QVERIFY2(rows.contains(QStringLiteral("[\"现金帐 收支类别\", \"现金帐 日期\", \"现金帐 项目摘要\"")), qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("[\"现金帐 收支类别\", \"现金帐 日期\", \"现金帐 项目摘要\"")),
+             qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("\"货款, \\\"第一批\\\"\", \"北京星光商店\", \"100.5\"")), qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("\"'=HYPERLINK(\\\"http://x\\\")\"")), qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("\"-10\"")), qPrintable(rows));
@@ -358,18 +368,19 @@ void TestMonthEnd::exportReadBackByOtherPrograms()
     QVERIFY2(!office.isEmpty(), "LibreOffice (libreoffice-calc-nogui) is needed");
     QProcess convert;
     convert.setWorkingDirectory(f.path(QString()));
-    convert.start(office, {QStringLiteral("-env:UserInstallation=file://") + f.path(QStringLiteral("office")),
-                           QStringLiteral("--headless"),
-                           QStringLiteral("--infilter=CSV:44,34,76,1,,0,false,true,false,false,false,0,true"),
-                           QStringLiteral("--convert-to"),
-                           QStringLiteral("txt:Text - txt - csv (StarCalc):9,34,76"), path});
+    convert.start(office,
+                  {QStringLiteral("-env:UserInstallation=file://") + f.path(QStringLiteral("office")),
+                   QStringLiteral("--headless"),
+                   QStringLiteral("--infilter=CSV:44,34,76,1,,0,false,true,false,false,false,0,true"),
+                   QStringLiteral("--convert-to"), QStringLiteral("txt:Text - txt - csv (StarCalc):9,34,76"), path});
     QVERIFY(convert.waitForFinished(240000));
     QCOMPARE(convert.exitCode(), 0);
     QFile text(f.path(QStringLiteral("lines.txt")));
     QVERIFY(text.open(QIODevice::ReadOnly));
     const QString cells = QString::fromUtf8(text.readAll());
     QVERIFY2(cells.contains(QStringLiteral("北京星光商店")), qPrintable(cells));
-    QVERIFY2(cells.contains(QStringLiteral("货款, \"\"第一批\"\"")) || cells.contains(QStringLiteral("货款, \"第一批\"")),
+    QVERIFY2(cells.contains(QStringLiteral("货款, \"\"第一批\"\"")) ||
+                 cells.contains(QStringLiteral("货款, \"第一批\"")),
              qPrintable(cells));
     QVERIFY2(cells.contains(QStringLiteral("=HYPERLINK")) && !cells.contains(QStringLiteral("\thttp://x\t")),
              qPrintable(cells));

@@ -102,8 +102,9 @@ void TestMonthEndWindows::commandSitsBesidePrint()
     for (QAction *action : reports->menu()->actions())
         if (!action->isSeparator())
             items << action->text() + QLatin1Char(' ') + action->shortcut().toString();
-    QCOMPARE(items, (QStringList{QStringLiteral("往来对账(&W)... F7"), QStringLiteral("月度汇总(&M)... F8"),
-                                 QStringLiteral("导入CSV(&I)... Ctrl+I"), QStringLiteral("导出CSV(&C)... Ctrl+Shift+E")}));
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("往来对账(&W)... F7"), QStringLiteral("月度汇总(&M)... F8"),
+                          QStringLiteral("导入CSV(&I)... Ctrl+I"), QStringLiteral("导出CSV(&C)... Ctrl+Shift+E")}));
     // The grid's menu holds the same submenu after 打印报表.
     const QList<QAction *> gridItems = controls.DBGrid1->popupMenu().actions();
     const auto print = std::find_if(gridItems.begin(), gridItems.end(),
@@ -122,13 +123,16 @@ void TestMonthEndWindows::commandSitsBesidePrint()
 void TestMonthEndWindows::unitLinesADoubleClickAway()
 {
     Window w;
-    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-01"), QStringLiteral("a"), QStringLiteral("甲"), {5, 0, 5});
+    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-01"), QStringLiteral("a"), QStringLiteral("甲"),
+                {5, 0, 5});
     w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-02"), QStringLiteral("b"), QStringLiteral("甲公司"),
                 {900, 0, 900});
     w.f.addLine(QStringLiteral("支出"), QStringLiteral("2026-01-03"), QStringLiteral("c"), QStringLiteral("甲"),
                 {0, 0, 0, 7, 1, 6});
-    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-04"), QStringLiteral("d"), QStringLiteral("Acme"), {1, 1, 0});
-    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-05"), QStringLiteral("e"), QStringLiteral("ACME"), {2, 0, 2});
+    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-04"), QStringLiteral("d"), QStringLiteral("Acme"),
+                {1, 1, 0});
+    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-05"), QStringLiteral("e"), QStringLiteral("ACME"),
+                {2, 0, 2});
     w.form.refresh();
     MainWindowControls(w.form).summaryFilterEdit->setText(QStringLiteral("zzz"));
     UnitBalancesWindow *units = w.commands->openUnitBalances();
@@ -169,7 +173,7 @@ void TestMonthEndWindows::importWritesWhatItChecked()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("日期,收支类别,项目摘要,单位名称,金额,已结金额\n"
-               "2026-02-01,收入,货款,甲,10,10\n"   // already in the ledger
+               "2026-02-01,收入,货款,甲,10,10\n"    // already in the ledger
                "2026-02-02,支出,房租,物业,3000,0\n" // good
                "2026-02-3x,收入,零售,,5,5\n");      // bad date
     file.close();
@@ -206,7 +210,8 @@ void TestMonthEndWindows::monthTotalsWithChart()
     Window w;
     w.f.clock->at = QDateTime(QDate(2026, 6, 1), QTime(9, 0));
     w.f.addLine(QStringLiteral("收入"), QStringLiteral("2025-12-31"), QStringLiteral("a"), QString(), {100, 100, 0});
-    w.f.addLine(QStringLiteral("支出"), QStringLiteral("2026-02-01"), QStringLiteral("b"), QString(), {0, 0, 0, 30, 30, 0});
+    w.f.addLine(QStringLiteral("支出"), QStringLiteral("2026-02-01"), QStringLiteral("b"), QString(),
+                {0, 0, 0, 30, 30, 0});
     MonthTotalsWindow *months = w.commands->openMonthTotals();
     QVERIFY(months);
     QCOMPARE(months->table().year().year, 2026);
@@ -231,7 +236,8 @@ void TestMonthEndWindows::readableInEverySkin()
 {
     QFETCH(int, skin);
     Window w;
-    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-01"), QStringLiteral("a"), QStringLiteral("甲"), {5, 0, 5});
+    w.f.addLine(QStringLiteral("收入"), QStringLiteral("2026-01-01"), QStringLiteral("a"), QStringLiteral("甲"),
+                {5, 0, 5});
     if (skin >= 0)
         QVERIFY(applySkin(skin));
     else
@@ -250,8 +256,9 @@ void TestMonthEndWindows::readableInEverySkin()
             if (control->focusPolicy() & Qt::TabFocus && control->isVisible() && !qobject_cast<QLabel *>(control) &&
                 !control->parentWidget()->inherits("QAbstractScrollArea")) // a view's viewport: the view is named
                 QVERIFY2(!control->accessibleName().isEmpty() || !control->property("text").toString().isEmpty(),
-                         qPrintable(QStringLiteral("%1 in %2").arg(QString::fromLatin1(control->metaObject()->className()),
-                                                                  window->objectName())));
+                         qPrintable(
+                             QStringLiteral("%1 in %2")
+                                 .arg(QString::fromLatin1(control->metaObject()->className()), window->objectName())));
     applyBuiltInSkin();
 }
 

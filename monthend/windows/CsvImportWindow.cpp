@@ -94,7 +94,10 @@ CsvImportWindow::CsvImportWindow(std::function<const Dataset &()> ledger, Connec
 
     connect(chooseButton, &QPushButton::clicked, this, &CsvImportWindow::chooseFile);
     connect(m_delimiter, &QComboBox::activated, this, [this] { parse(); });
-    connect(m_header, &QCheckBox::toggled, this, [this] { m_check.reset(); m_importButton->setEnabled(false); });
+    connect(m_header, &QCheckBox::toggled, this, [this] {
+        m_check.reset();
+        m_importButton->setEnabled(false);
+    });
     connect(m_checkButton, &QPushButton::clicked, this, [this] { check(); });
     connect(m_importButton, &QPushButton::clicked, this, &CsvImportWindow::importLines);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);

@@ -70,9 +70,7 @@ MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, Co
             previewGrid(this, *m_printGrid, &m_table.source(),
                         QStringLiteral("%1 年 月 度 汇 总").arg(m_table.year().year), chartPicture());
         },
-        [this] {
-            exportGridToXls(this, &m_table.source(), QStringLiteral("%1年月度汇总").arg(m_table.year().year));
-        }));
+        [this] { exportGridToXls(this, &m_table.source(), QStringLiteral("%1年月度汇总").arg(m_table.year().year)); }));
     connect(computeButton, &QPushButton::clicked, this, &MonthTotalsWindow::recompute);
     resize(860, 700);
     recompute();

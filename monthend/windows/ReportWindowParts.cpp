@@ -34,8 +34,7 @@ void setUpReportView(QTableView &view, QAbstractItemModel &model, const QString 
     view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 8);
 }
 
-QHBoxLayout *reportButtons(QWidget *window, const std::function<void()> &print,
-                           const std::function<void()> &exportXls)
+QHBoxLayout *reportButtons(QWidget *window, const std::function<void()> &print, const std::function<void()> &exportXls)
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

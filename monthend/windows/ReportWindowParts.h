@@ -17,7 +17,6 @@ namespace vadev {
 void setUpDateBox(QDateEdit &box, const QDate &date, const QString &accessibleName);
 void setUpReportView(QTableView &view, QAbstractItemModel &model, const QString &accessibleName);
 // 打印报表 (Ctrl+P), 导出Excel (Ctrl+E) and 关闭 (Escape) along the bottom of window.
-QHBoxLayout *reportButtons(QWidget *window, const std::function<void()> &print,
-                           const std::function<void()> &exportXls);
+QHBoxLayout *reportButtons(QWidget *window, const std::function<void()> &print, const std::function<void()> &exportXls);
 
 } // namespace vadev
