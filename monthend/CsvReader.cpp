@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace vadev {
@@ -16,7 +17,8 @@ namespace {
 QString fromGbk(const QByteArray &bytes)
 {
     iconv_t converter = iconv_open("UTF-16LE", "GB18030");
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    // (iconv_t)-1 is how iconv_open says it failed; there is no other way to spell it.
+    if (converter == reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1))) // NOLINT(performance-no-int-to-ptr)
         throw Error(QStringLiteral("系统不能转换 GBK 编码。"));
     const std::unique_ptr<void, int (*)(iconv_t)> closer(converter, iconv_close);
     QByteArray input = bytes;
@@ -171,6 +173,11 @@ private:
     int m_line = 1;
     int m_recordLine = 1;
 };
+
+Error tooLarge(const CsvLimits &limits)
+{
+    return Error(QStringLiteral("文件大于 %1 MB，没有导入。").arg(limits.maxFileBytes / (qint64(1024) * 1024)));
+}
 } // namespace
 
 QString encodingName(CsvEncoding encoding)
@@ -181,7 +188,7 @@ QString encodingName(CsvEncoding encoding)
 CsvTable parseCsv(const QByteArray &bytes, const CsvLimits &limits, QChar delimiter)
 {
     if (bytes.size() > limits.maxFileBytes)
-        throw Error(QStringLiteral("文件大于 %1 MB，没有导入。").arg(limits.maxFileBytes / (1024 * 1024)));
+        throw tooLarge(limits);
     CsvTable table;
     const QString text = decode(bytes, table.encoding);
     table.delimiter = delimiter.isNull() ? guessDelimiter(text) : delimiter;
@@ -195,8 +202,8 @@ QByteArray readCsvBytes(const QString &path, const CsvLimits &limits)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("不能打开文件“%1”：%2").arg(path, file.errorString()));
     if (file.size() > limits.maxFileBytes)
-        throw Error(QStringLiteral("文件大于 %1 MB，没有导入。").arg(limits.maxFileBytes / (1024 * 1024)));
-    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
+        throw tooLarge(limits);
+    QByteArray bytes = file.read(limits.maxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("不能读取文件“%1”：%2").arg(path, file.errorString()));
     return bytes;
