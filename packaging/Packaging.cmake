@@ -41,11 +41,12 @@ set(CPACK_PACKAGE_VENDOR vorvik)
 set(CPACK_PACKAGE_CONTACT "vorvik <support@zenlo.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Zenlo财务软件 - cash book for small shops")
 # Lines of the long description stay under 80 characters, as Debian's control files want them.
+# A line starting with a full stop would be read as a control statement.
 set(CPACK_PACKAGE_DESCRIPTION "A desktop cash book with a Simplified Chinese interface: income and
 expense lines with settled and outstanding parts, filters, sums and balance,
 who still owes what per counterparty, month totals with a chart, printing,
-.xls and CSV export, CSV import, backups and operator accounts. The ledger is
-one encrypted file; started from the application menu the program keeps it
+export to .xls and CSV, CSV import, backups and operator accounts. The ledger
+is one encrypted file; started from the application menu the program keeps it
 in ~/.local/share/vadev.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VADEV_VENDOR_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -10,6 +10,8 @@
 #include "monthend/windows/CsvImportWindow.h"
 #include "monthend/windows/MonthTotalsWindow.h"
 #include "monthend/windows/UnitBalancesWindow.h"
+#include "report/GridPrintDocument.h"
+#include "report/TPrintGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -220,8 +223,27 @@ void TestMonthEndWindows::monthTotalsWithChart()
     QCOMPARE(months->table().source().cellText(0, 6), QStringLiteral("100"));
     QCOMPARE(months->table().source().cellText(2, 6), QStringLiteral("70"));
     QCOMPARE(months->table().source().footerDisplayText(2), QStringLiteral("30"));
+    // The chart prints over the table on the first page: the income bars' green is on the paper.
     const QImage picture = months->chartPicture();
     QVERIFY(!picture.isNull() && picture.width() > 1000);
+    TPrintGrid printGrid;
+    printGrid.setGrid(&months->table().source());
+    printGrid.setHeading(QStringLiteral("2026 年 月 度 汇 总"), picture);
+    const auto document = printGrid.document();
+    QCOMPARE(document->pageCount(), 1);
+    QImage page(QSizeF(document->pageSize() / 10).toSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    document->paintPage(painter, 0, 72, 72);
+    painter.end();
+    const auto green = [&] {
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (QColor(page.pixel(x, y)) == QColor(0x2E, 0x7D, 0x32))
+                    return true;
+        return false;
+    };
+    QVERIFY(green());
 }
 
 void TestMonthEndWindows::readableInEverySkin_data()
