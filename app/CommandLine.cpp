@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "BuildConfig.h"
+#include "data/LedgerFile.h"
+#include "platform/BuildConfigAccess.h"
 
 namespace vadev {
 
@@ -22,7 +24,7 @@ ProgramOptions parseProgramOptions(const QStringList &arguments)
 
 QString versionText()
 {
-    return QStringLiteral("Zenlo财务软件 (vadev) %1\n").arg(QString::fromLatin1(build::version));
+    return QStringLiteral("%1 (vadev) %2\n").arg(productName(), QString::fromLatin1(build::version));
 }
 
 QString usageText()
@@ -30,8 +32,8 @@ QString usageText()
     return QStringLiteral("用法: vadev [--user-data] [--help] [--version]\n"
                           "Usage: vadev [--user-data] [--help] [--version]\n"
                           "\n"
-                          "Zenlo财务软件：小商户现金账。账本是工作文件夹中的 data.mdb；没有时程序会询问是否新建。\n"
-                          "A cash-book for small shops. The ledger is data.mdb in the working folder; without one\n"
+                          "%1：小商户现金账。账本是工作文件夹中的 %2；没有时程序会询问是否新建。\n"
+                          "A cash-book for small shops. The ledger is %2 in the working folder; without one\n"
                           "the program asks whether to make a new, empty ledger there.\n"
                           "\n"
                           "  --user-data  使用用户数据文件夹 ~/.local/share/vadev 作为工作文件夹（菜单启动时如此）\n"
@@ -40,7 +42,8 @@ QString usageText()
                           "  --help       显示本说明 / print this help and exit\n"
                           "  --version    显示版本 / print the version and exit\n"
                           "\n"
-                          "VADEV_DB_KEY  账本的密钥 / the key of the ledger file\n");
+                          "VADEV_DB_KEY  账本的密钥 / the key of the ledger file\n")
+        .arg(productName(), QString::fromUtf8(ledgerFileName));
 }
 
 } // namespace vadev

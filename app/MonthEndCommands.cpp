@@ -125,18 +125,18 @@ const Dataset &MonthEndCommands::wholeLedger()
 {
     Tdmfm &dm = dataModule();
     if (!m_spare)
-        m_spare = std::make_unique<Dataset>(dm.ADOConnection1(), QStringLiteral("everyLine"));
-    return vadev::wholeLedger(dm.ADOQuery15(), *m_spare);
+        m_spare = std::make_unique<Dataset>(QStringLiteral("everyLine"));
+    return vadev::wholeLedger(dm.ledgerView(), *m_spare, dm.ledger());
 }
 
 UnitBalancesWindow *MonthEndCommands::openUnitBalances()
 {
     UnitBalancesWindow *opened = nullptr;
     guarded(m_window, [this, &opened] {
-        Tdmfm &dm = dataModule();
+        dataModule(); // no window without a ledger: the guard reports why
         opened = openOrRaise(m_unitWindow, [&] {
-            return new UnitBalancesWindow([this]() -> const Dataset & { return wholeLedger(); }, dm.ADOConnection1(),
-                                          m_hooks.showUnit, m_window);
+            return new UnitBalancesWindow([this]() -> const Dataset & { return wholeLedger(); }, m_hooks.showUnit,
+                                          m_window);
         });
     });
     return opened;
@@ -146,10 +146,9 @@ MonthTotalsWindow *MonthEndCommands::openMonthTotals()
 {
     MonthTotalsWindow *opened = nullptr;
     guarded(m_window, [this, &opened] {
-        Tdmfm &dm = dataModule();
+        dataModule(); // no window without a ledger: the guard reports why
         opened = openOrRaise(m_monthWindow, [&] {
-            return new MonthTotalsWindow([this]() -> const Dataset & { return wholeLedger(); }, dm.ADOConnection1(),
-                                         m_window);
+            return new MonthTotalsWindow([this]() -> const Dataset & { return wholeLedger(); }, m_window);
         });
     });
     return opened;
@@ -161,7 +160,7 @@ CsvImportWindow *MonthEndCommands::openImport()
     guarded(m_window, [this, &opened] {
         Tdmfm &dm = dataModule();
         opened = openOrRaise(m_importWindow, [&] {
-            return new CsvImportWindow([this]() -> const Dataset & { return wholeLedger(); }, dm.ADOConnection1(),
+            return new CsvImportWindow([this]() -> const Dataset & { return wholeLedger(); }, dm.ledger(),
                                        m_hooks.refresh, m_window);
         });
     });

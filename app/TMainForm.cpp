@@ -6,14 +6,13 @@
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
 #include "app/KeyboardShortcuts.h"
+#include "app/LedgerController.h"
 #include "app/MonthEndCommands.h"
+#include "data/SessionLog.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
-#include "ledger/LedgerController.h"
-#include "ledger/LedgerStatements.h"
 #include "platform/BuildConfigAccess.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
@@ -163,24 +162,14 @@ QMenu &TMainForm::PopupMenu1()
     return m_ui->DBGrid1->popupMenu();
 }
 
-const QString &TMainForm::baseQuery() const
+const LedgerQuery &TMainForm::baseQuery() const
 {
     return m_ledger->baseQuery();
 }
 
-const QVariantList &TMainForm::baseQueryParams() const
+void TMainForm::setBaseQuery(const LedgerQuery &query)
 {
-    return m_ledger->baseQueryParams();
-}
-
-void TMainForm::setBaseQuery(const QString &sql, const QVariantList &params)
-{
-    m_ledger->setBaseQuery(sql, params);
-}
-
-QString TMainForm::allLinesQuery()
-{
-    return allLinesStatement().sql;
+    m_ledger->setBaseQuery(query);
 }
 
 void TMainForm::setOperatorName(const QString &name)
@@ -315,7 +304,7 @@ void TMainForm::onFirstShow()
     guarded(this, [] {
         // 1. The ledger table, through which new lines are appended.
         if (Tdmfm *dm = Tdmfm::instance())
-            dm->ADOTable5().open();
+            dm->openLedgerTable();
     });
     // 2. - 4.
     m_entryPanel->hide();
@@ -374,8 +363,7 @@ void TMainForm::writeSignOutTime()
             return;
         if (!dm->connected())
             dm->reconnect();
-        ExecQuery(dm->ADOQuery1(), QStringLiteral("update rz set jtime=? where id=?"),
-                  {dateTimeText(services().clock->now()), m_signInId});
+        dm->sessions().signOut(m_signInId, services().clock->now());
     });
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/LedgerQuery.h"
 #include "users/SignInHost.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QVariantList>
 
 #include <memory>
 
@@ -55,10 +55,8 @@ public:
     void setSignInId(int id) override { m_signInId = id; }
 
     // The statement the refresh runs.
-    const QString &baseQuery() const;
-    const QVariantList &baseQueryParams() const;
-    void setBaseQuery(const QString &sql, const QVariantList &params = {});
-    static QString allLinesQuery();
+    const LedgerQuery &baseQuery() const;
+    void setBaseQuery(const LedgerQuery &query);
 
     void setOperatorName(const QString &name) override;
     QLabel &hintPanel() { return *m_panels[0]; }

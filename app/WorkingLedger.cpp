@@ -1,7 +1,6 @@
 #include "app/WorkingLedger.h"
 
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/LedgerFile.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -14,7 +13,6 @@
 namespace vadev {
 
 namespace {
-const QString ledgerFileName = QStringLiteral("data.mdb");
 constexpr QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 } // namespace
@@ -36,14 +34,15 @@ QString userDataFolder(QString *error)
 
 QString noLedgerSentence(const QString &folder)
 {
-    return QStringLiteral("文件夹“%1”中没有账本文件 data.mdb。").arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral("文件夹“%1”中没有账本文件 %2。")
+        .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(ledgerFileName));
 }
 
 std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
 {
     const QString folder = QDir::currentPath();
     try {
-        if (!QFileInfo::exists(ledgerFileName)) {
+        if (!QFileInfo::exists(QString::fromUtf8(ledgerFileName))) {
             const QString question =
                 noLedgerSentence(folder) +
                 QStringLiteral("\n\n要在这里新建一个空账本吗？新账本中只有管理员“%1”，初始密码为 %2，"
@@ -54,14 +53,14 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
                 return nullptr;
             }
             try {
-                createDatabase(ledgerFileName, databaseKey());
+                ledgerFile()->create(QString::fromUtf8(ledgerFileName));
             } catch (const Error &e) {
                 throw Error(QStringLiteral("无法在文件夹“%1”中新建账本。请检查这个文件夹是否可写、磁盘是否已满。\n(%2)")
                                 .arg(QDir::toNativeSeparators(folder), e.message()));
             }
-            QFile::setPermissions(ledgerFileName, ownerOnly);
+            QFile::setPermissions(QString::fromUtf8(ledgerFileName), ownerOnly);
         }
-        return std::make_unique<Tdmfm>(ledgerFileName);
+        return std::make_unique<Tdmfm>(QString::fromUtf8(ledgerFileName));
     } catch (const Error &e) {
         *message = e.message();
         showError(parent, e.message());

@@ -3,15 +3,13 @@
 #include "ui_Tbeifen.h"
 
 #include "backup/ConfirmingCopy.h"
-#include "backup/LedgerCheck.h"
-#include "backup/LedgerRestore.h"
-#include "data/Connection.h"
-#include "data/DatabaseCopy.h"
+#include "data/LedgerFile.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "resources/ToolbarIcons.h"
+#include <memory>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -141,13 +139,7 @@ void Tbeifen::BitBtn1Click()
 {
     guarded(this, [this] {
         // The engine copies the ledger under its own lock, so another copy of the program may go on writing.
-        const auto copyLedger = [](const QString &temporary) {
-            Connection live;
-            live.open(databaseFile(), databaseKey());
-            Connection copy;
-            copy.create(temporary, databaseKey());
-            copyDatabase(live, copy);
-        };
+        const auto copyLedger = [](const QString &temporary) { ledgerFile()->copy(databaseFile(), temporary); };
         const ConfirmingCopy::Result result =
             ConfirmingCopy::copy(this, databaseFile(), m_ui->Edit1->text(), copyLedger);
         if (result.ok())
@@ -187,8 +179,9 @@ void Tbeifen::BitBtn5Click()
             return;
         }
         // Only a whole ledger of this program may replace data.mdb: anything else would lose the ledger or
-        // bring in what the program never wrote.
-        const QString problem = ledgerProblem(source, databaseKey());
+        // bring in what the program never wrote. The file is opened once: what is checked is what is copied.
+        const std::unique_ptr<RestoreSource> restoreSource = ledgerFile()->openRestoreSource(source);
+        const QString problem = restoreSource->problem();
         if (!problem.isEmpty()) {
             refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));
             return;
@@ -202,7 +195,7 @@ void Tbeifen::BitBtn5Click()
         }
         QString kept;
         try {
-            kept = restoreLedger(source, databaseFile(), databaseKey(), services().clock->now());
+            kept = restoreSource->restoreOver(databaseFile(), services().clock->now());
         } catch (const Error &e) {
             refuse(e.message());
             return;
@@ -222,7 +215,7 @@ void Tbeifen::FormClose()
         if (!dm)
             return;
         dm->reconnect();
-        dm->ADOTable5().open();
+        dm->openLedgerTable();
         Q_EMIT ledgerReopened();
     });
 }

@@ -5,8 +5,9 @@
 #include "support/Measure.h"
 #include "tests/support/DatasetGridSource.h"
 
-#include "data/Schema.h"
 #include "data/Tdmfm.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
 #include "platform/Services.h"
 #include "report/GridPrintDocument.h"
 #include "report/PrintExportActions.h"
@@ -57,7 +58,7 @@ QByteArray readFile(const QString &path)
 
 void benchExport(Connection &connection, int lines, const QString &folder)
 {
-    Dataset ledger(connection, QStringLiteral("ledger"));
+    SqlDataset ledger(connection, QStringLiteral("ledger"));
     ledger.setSql(QStringLiteral("select * from data order by day1 limit ?"), {lines});
     ledger.open();
     test::DatasetGridSource grid(ledger);
@@ -102,7 +103,7 @@ void benchExport(Connection &connection, int lines, const QString &folder)
 
 void benchPreview(Tdmfm &dm, int lines)
 {
-    Dataset &ledger = dm.ADOQuery15();
+    SqlDataset &ledger = dm.ADOQuery15();
     ledger.setSql(QStringLiteral("select * from data order by day1 limit ?"), {lines});
     ledger.open();
     test::DatasetGridSource grid(ledger);

@@ -5,11 +5,11 @@
 #include "support/BareLedger.h"
 
 #include "app/TMainForm.h"
-#include "data/Connection.h"
-#include "data/Schema.h"
 #include "data/Tdmfm.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "grid/LedgerGrid.h"
-#include "ledger/LedgerStatements.h"
+#include "support/BareStatements.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
@@ -172,12 +172,12 @@ int main(int argc, char *argv[])
     const auto bareRefresh = [&] {
         bare.column("select c from data group by c order by c");
         bare.column("select b from data group by b order by b");
-        shown = bare.rows(vadev::allLinesStatement());
+        shown = bare.rows(vadev::bench::allLinesStatement());
     };
     const auto bareQuery = [&](const QString &summary) {
         vadev::QuickFilter filter;
         filter.summary = summary;
-        return [&bare, &shown, filter] { shown = bare.rows(vadev::quickQueryStatement(filter)); };
+        return [&bare, &shown, filter] { shown = bare.rows(vadev::bench::quickQueryStatement(filter)); };
     };
 
     std::vector<double> ours, base;
@@ -216,7 +216,7 @@ int main(int argc, char *argv[])
     form.refresh();
     ours.clear();
     base.clear();
-    const auto bareFetch = [&] { shown = bare.rows(vadev::allLinesStatement()); };
+    const auto bareFetch = [&] { shown = bare.rows(vadev::bench::allLinesStatement()); };
     for (int i = 0; i < runs; ++i) {
         ours.push_back(watch.measure([&] { grid.titleClick(1); }));
         base.push_back(timed(bareFetch));

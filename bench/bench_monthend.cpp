@@ -1,13 +1,15 @@
 // The month-end figures over a ledger already in memory, beside the same sums done by a plain program over
 // plain vectors: per-unit balances, one year's month totals, and reading a CSV file of the same lines.
 //   bench_monthend [--lines N]   (default 100000)
-#include "data/Dataset.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
 #include "monthend/CsvImport.h"
 #include "monthend/CsvReader.h"
 #include "monthend/MonthTotals.h"
 #include "monthend/UnitBalances.h"
 #include "support/BareLedger.h"
+#include "support/BareStatements.h"
 #include "support/Measure.h"
 
 #include <QCoreApplication>
@@ -48,7 +50,7 @@ int main(int argc, char *argv[])
     connection.open(database, databaseKey());
     addDemoLines(connection, lines);
     const SqlStatement every = allLinesStatement();
-    Dataset ledger(connection, QStringLiteral("ledger"));
+    SqlDataset ledger(connection, QStringLiteral("ledger"));
     ledger.setSql(every.sql, every.params);
     ledger.open();
     const std::vector<BareRow> rows = Bare(database).rows(every);

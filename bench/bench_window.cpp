@@ -9,8 +9,9 @@
 #include "tests/support/Scripted.h"
 
 #include "app/TMainForm.h"
-#include "data/Schema.h"
 #include "data/Tdmfm.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"
 #include "platform/Services.h"
@@ -38,6 +39,9 @@
 #include <vector>
 
 using namespace vadev;
+using vadev::bench::allLinesStatement;
+using vadev::bench::quickQueryStatement;
+using vadev::bench::SqlStatement;
 using namespace vadev::bench;
 
 namespace {

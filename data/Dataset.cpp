@@ -1,97 +1,19 @@
 #include "data/Dataset.h"
 
-#include "data/Connection.h"
 #include "data/DbError.h"
-#include "data/RowMatch.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <QCollator>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <optional>
-#include <string_view>
 
 namespace vadev {
 
 namespace {
 const QString closedError = QStringLiteral("Cannot perform this operation on a closed dataset");
 const QString emptyError = QStringLiteral("Cannot perform this operation on an empty dataset");
-
-FieldType typeFromDeclaration(const QString &declared)
-{
-    if (declared.contains(QLatin1String("INT")))
-        return FieldType::Integer;
-    if (declared.contains(QLatin1String("REAL")) || declared.contains(QLatin1String("FLOA")) ||
-        declared.contains(QLatin1String("DOUB")) || declared.contains(QLatin1String("NUM")))
-        return FieldType::Float;
-    if (declared.contains(QLatin1String("BLOB")))
-        return FieldType::Blob;
-    return FieldType::Text;
-}
-
-FieldType typeFromValue(int sqliteType)
-{
-    switch (sqliteType) {
-    case SQLITE_INTEGER:
-        return FieldType::Integer;
-    case SQLITE_FLOAT:
-        return FieldType::Float;
-    case SQLITE_BLOB:
-        return FieldType::Blob;
-    default:
-        return FieldType::Text;
-    }
-}
-
-// "select * from T order by C": a whole table in the order of one column. Walking C's index fetches the
-// rows out of their place in the file; reading the table straight through and ordering the rows here is
-// several times less work at a million lines, and gives the same order (ties by row id, as the index has them).
-struct WholeTableOrder {
-    QString scan;
-    QString column;
-};
-std::optional<WholeTableOrder> wholeTableOrder(const QString &sql, const QVariantList &params)
-{
-    static const QRegularExpression form(QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)\s+order\s+by\s+(\w+)\s*$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (!params.isEmpty())
-        return std::nullopt;
-    const QRegularExpressionMatch match = form.match(sql);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return WholeTableOrder{QStringLiteral("select * from ") + match.captured(1), match.captured(2)};
-}
-
-constexpr int wholeTableCacheKiB = 2048;
-
-class CacheSize {
-public:
-    CacheSize(Connection &connection, int kib) : m_connection(connection)
-    {
-        Statement current(connection, QStringLiteral("PRAGMA cache_size"));
-        m_before = current.step() ? current.value(0).toInt() : 0;
-        connection.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-kib));
-    }
-    ~CacheSize()
-    {
-        try {
-            m_connection.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_before));
-        } catch (const DbError &) {
-            // The connection is gone; the next one starts with its own setting.
-        }
-    }
-    CacheSize(const CacheSize &) = delete;
-    CacheSize &operator=(const CacheSize &) = delete;
-
-private:
-    Connection &m_connection;
-    int m_before = 0;
-};
 
 // Kinds whose order here is the engine's order whatever the column's collation: numbers, and dates
 // written yyyy-mm-dd, whose text order is their day order.
@@ -102,16 +24,9 @@ bool ordersAsEngine(Column::Kind kind)
 }
 } // namespace
 
-Dataset::Dataset(Connection &connection, QString name, QObject *parent)
-    : QObject(parent), m_connection(connection), m_name(std::move(name))
+Dataset::Dataset(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))
 {
     setObjectName(m_name);
-}
-
-void Dataset::setSql(const QString &sql, const QVariantList &params)
-{
-    m_sql = sql;
-    m_params = params;
 }
 
 void Dataset::setUpdateTable(const QString &table, const QString &keyColumn)
@@ -120,25 +35,10 @@ void Dataset::setUpdateTable(const QString &table, const QString &keyColumn)
     m_keyColumn = keyColumn;
 }
 
-QString Dataset::quoted(const QString &identifier)
+void Dataset::setFields(std::vector<Field> fields)
 {
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-void Dataset::readFields(void *handle)
-{
-    auto *statement = static_cast<sqlite3_stmt *>(handle);
-    const int count = sqlite3_column_count(statement);
-    m_fields.clear();
-    m_fields.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const char *declared = sqlite3_column_decltype(statement, i);
-        Field field{QString::fromUtf8(sqlite3_column_name(statement, i)), FieldType::Text};
-        field.type = declared ? typeFromDeclaration(QString::fromLatin1(declared).toUpper()) : FieldType::Text;
-        m_fields.push_back(field);
-    }
+    m_fields = std::move(fields);
+    m_columns.clear();
     m_columns.resize(m_fields.size());
 }
 
@@ -147,52 +47,24 @@ void Dataset::clearRows()
     for (Column &column : m_columns)
         column.clear();
     m_storedRows = 0;
+    m_loadOrder.clear();
     m_statementOrder.clear();
     m_order.clear();
     m_current = -1;
     m_sortSpec.clear();
-    m_loadedBy.clear();
+    m_loadedQuery.reset();
+    m_shownQuery.reset();
 }
 
-void Dataset::load(const QString &sql)
-{
-    // Taken before the rows are read: a write that lands meanwhile makes the rows look older, never newer.
-    m_loadStamp = m_connection.changeStamp();
-    Statement statement(m_connection, sql, m_params);
-    readFields(statement.handle());
-    fetch(statement);
-    m_loadedBy = sql;
-}
-
-void Dataset::open()
+void Dataset::fill(const std::function<void()> &read)
 {
     // Closed first, as close() does, but quietly: a view hears of the new rows once, or of the closed
-    // dataset when the statement fails.
+    // dataset when the read fails.
     const bool wasOpen = m_open;
     m_open = false;
     clearRows();
     try {
-        const auto whole = wholeTableOrder(m_sql, m_params);
-        int orderField = -1;
-        if (whole) {
-            // The whole table passes through a small page cache: its rows end up here, and holding
-            // them twice would double the memory of a large ledger. The cache is as large as before for
-            // the statements that follow.
-            const CacheSize small(m_connection, wholeTableCacheKiB);
-            load(whole->scan);
-            orderField = fieldIndex(whole->column);
-            if (orderField < 0 || !ordersAsEngine(m_columns[static_cast<size_t>(orderField)].kind())) {
-                clearRows();
-                orderField = -1;
-            }
-        }
-        if (m_loadedBy.isEmpty())
-            load(m_sql);
-        showAllStored();
-        if (orderField >= 0) {
-            orderBy(orderField, false);
-            m_statementOrder = m_order;
-        }
+        read();
     } catch (...) {
         clearRows();
         if (wasOpen) {
@@ -201,10 +73,35 @@ void Dataset::open()
         }
         throw;
     }
+    m_loadOrder = m_statementOrder;
     m_open = true;
     m_current = m_order.empty() ? -1 : 0;
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::endLoad(int rows)
+{
+    for (Column &column : m_columns)
+        column.endFetch();
+    m_storedRows = rows;
+    showAllStored();
+}
+
+bool Dataset::orderLoadBy(int field)
+{
+    if (field < 0 || field >= fieldCount() || !ordersAsEngine(m_columns[static_cast<size_t>(field)].kind()))
+        return false;
+    orderBy(field, false);
+    m_statementOrder = m_order;
+    return true;
+}
+
+void Dataset::setLoadedQuery(const LedgerQuery &query, quint64 stamp)
+{
+    m_loadedQuery = query;
+    m_shownQuery = query;
+    m_loadStamp = stamp;
 }
 
 void Dataset::showAllStored()
@@ -212,53 +109,6 @@ void Dataset::showAllStored()
     m_statementOrder.resize(static_cast<size_t>(m_storedRows));
     std::iota(m_statementOrder.begin(), m_statementOrder.end(), 0);
     m_order = m_statementOrder;
-}
-
-void Dataset::fetch(Statement &statement)
-{
-    sqlite3_stmt *handle = statement.handle();
-    const size_t columns = m_fields.size();
-    std::vector<bool> typeKnown(columns);
-    for (size_t c = 0; c < columns; ++c)
-        typeKnown[c] = sqlite3_column_decltype(handle, static_cast<int>(c)) != nullptr;
-    int rows = 0;
-    while (statement.step()) {
-        for (size_t c = 0; c < columns; ++c) {
-            // One call into the engine per cell; the value's accessors need no further locking.
-            sqlite3_value *cell = sqlite3_column_value(handle, static_cast<int>(c));
-            Column &column = m_columns[c];
-            const int type = sqlite3_value_type(cell);
-            switch (type) {
-            case SQLITE_INTEGER:
-                column.appendInteger(sqlite3_value_int64(cell));
-                break;
-            case SQLITE_FLOAT:
-                column.appendFloat(sqlite3_value_double(cell));
-                break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
-                column.appendText(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(cell))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto *bytes = static_cast<const char *>(sqlite3_value_blob(cell));
-                column.appendBlob(QByteArray(bytes, sqlite3_value_bytes(cell)));
-                break;
-            }
-            default:
-                column.appendNull();
-                continue;
-            }
-            if (!typeKnown[c]) {
-                m_fields[c].type = typeFromValue(type);
-                typeKnown[c] = true;
-            }
-        }
-        ++rows;
-    }
-    for (Column &column : m_columns)
-        column.endFetch();
-    m_storedRows = rows;
 }
 
 void Dataset::close()
@@ -272,22 +122,10 @@ void Dataset::close()
     }
 }
 
-void Dataset::execute()
-{
-    close();
-    m_connection.exec(m_sql, m_params);
-}
-
-bool Dataset::unchangedSinceLoad() const
-{
-    return m_open && !m_loadedBy.isEmpty() && m_connection.isOpen() && m_connection.changeStamp() == m_loadStamp;
-}
-
-void Dataset::showStoredRows(std::vector<int> rows, const QString &sql, const QVariantList &params)
+void Dataset::showStoredRows(std::vector<int> rows, const LedgerQuery &query)
 {
     requireOpen();
-    m_sql = sql;
-    m_params = params;
+    m_shownQuery = query;
     m_statementOrder = std::move(rows);
     m_order = m_statementOrder;
     m_sortSpec.clear();
@@ -309,6 +147,13 @@ void Dataset::requireOpen() const
 {
     if (!m_open)
         throw DbError(closedError);
+}
+
+RowWriter &Dataset::writer() const
+{
+    if (!m_writer || m_updateTable.isEmpty())
+        throw DbError(QStringLiteral("%1: the dataset cannot be updated").arg(m_name));
+    return *m_writer;
 }
 
 void Dataset::requireRow() const
@@ -516,7 +361,7 @@ void Dataset::sort(const QString &order)
 void Dataset::refetchRow(int row)
 {
     const QVariantMap now =
-        readStoredRow(m_connection, m_updateTable, m_keyColumn, value(row, fieldIndex(m_keyColumn)));
+        writer().storedRow(ReadRow{m_updateTable, m_keyColumn, value(row, fieldIndex(m_keyColumn)), {}});
     const size_t stored = storedRow(row);
     for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
         const int target = fieldIndex(it.key());
@@ -529,10 +374,10 @@ ReadRow Dataset::currentRead() const
 {
     requireRow();
     const int keyColumn = fieldIndex(m_keyColumn);
-    if (m_updateTable.isEmpty() || keyColumn < 0)
+    if (keyColumn < 0)
         throw DbError(QStringLiteral("%1: the dataset cannot be updated").arg(m_name));
     ReadRow read{m_updateTable, m_keyColumn, value(m_current, keyColumn), {}};
-    const QStringList columns = columnNames(m_connection, m_updateTable);
+    const QStringList columns = writer().fieldsOf(m_updateTable);
     for (int c = 0; c < fieldCount(); ++c)
         if (c != keyColumn && columns.contains(field(c).name))
             read.values.insert(field(c).name, value(m_current, c));
@@ -542,7 +387,7 @@ ReadRow Dataset::currentRead() const
 void Dataset::post(const QVariantMap &values)
 {
     try {
-        updateIfUnchanged(m_connection, currentRead(), values);
+        writer().updateIfUnchanged(currentRead(), values);
     } catch (const RowChangedError &) {
         // The row shows what is stored now, so the user sees the change that stopped the write.
         reloadRow(m_current);
@@ -560,7 +405,7 @@ void Dataset::reloadRow(int row)
 void Dataset::deleteCurrent()
 {
     try {
-        deleteIfUnchanged(m_connection, currentRead());
+        writer().deleteIfUnchanged(currentRead());
     } catch (const RowChangedError &e) {
         if (!e.gone()) {
             reloadRow(m_current);
@@ -595,49 +440,6 @@ void Dataset::appendRow(const std::vector<QVariant> &cells)
     Q_EMIT rowAppended(row);
     m_current = row;
     Q_EMIT currentChanged(m_current);
-}
-
-Table::Table(Connection &connection, QString name, const QString &tableName, const QString &keyColumn, QObject *parent)
-    : Dataset(connection, std::move(name), parent), m_table(tableName)
-{
-    setSql(QStringLiteral("SELECT * FROM %1").arg(quoted(tableName)));
-    setUpdateTable(tableName, keyColumn);
-}
-
-void Table::open()
-{
-    close();
-    // Only the fields: appending never needs the table's rows in memory.
-    Statement statement(m_connection, QStringLiteral("SELECT * FROM %1 WHERE 0").arg(quoted(m_table)));
-    readFields(statement.handle());
-    m_open = true;
-    Q_EMIT reset();
-}
-
-qint64 Table::append(const QVariantMap &values)
-{
-    requireOpen();
-    QStringList columns;
-    QStringList marks;
-    QVariantList params;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        columns << quoted(it.key());
-        marks << QStringLiteral("?");
-        params << it.value();
-    }
-    m_connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted(m_table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                      params);
-    const qint64 key = m_connection.lastInsertId();
-    Statement statement(m_connection, QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quoted(m_table)), {key});
-    if (statement.step()) {
-        std::vector<QVariant> cells;
-        cells.reserve(size_t(statement.columnCount()));
-        for (int c = 0; c < statement.columnCount(); ++c)
-            cells.push_back(statement.value(c));
-        appendRow(cells);
-    }
-    return key;
 }
 
 } // namespace vadev

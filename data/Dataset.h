@@ -6,15 +6,15 @@
 #include <QVariantMap>
 
 #include "data/Column.h"
-#include "data/RowMatch.h"
+#include "data/LedgerQuery.h"
+#include "data/ReadRow.h"
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace vadev {
-
-class Connection;
-class Statement;
 
 enum class FieldType { Integer, Float, Text, Blob };
 
@@ -23,26 +23,40 @@ struct Field {
     FieldType type = FieldType::Text;
 };
 
-// A statement with every row fetched into memory: record count, a current row, moves, an in-memory
-// sort, and edit / delete of the current row through the table and key named by setUpdateTable.
+// Rows read by a store, every one held in memory in columns: record count, a current row, moves, an in-memory
+// sort, and edit / delete of the current row through the table and key named by setUpdateTable, written back
+// by the store's RowWriter. It knows no engine: a store fills it through fill().
 class Dataset : public QObject {
     Q_OBJECT
 public:
-    Dataset(Connection &connection, QString name, QObject *parent = nullptr);
+    explicit Dataset(QString name, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
-    void setSql(const QString &sql, const QVariantList &params = {});
-    const QString &sql() const { return m_sql; }
-    const QVariantList &params() const { return m_params; }
-
-    virtual void open();
     void close();
-    // Runs the statement without a result; the dataset stays closed.
-    void execute();
     bool isOpen() const { return m_open; }
 
-    // The table and key column that row edits and deletes address (for "select *" statements).
+    // The table and key column that row edits and deletes address, and where they are written.
     void setUpdateTable(const QString &table, const QString &keyColumn);
+    void setWriter(RowWriter *writer) { m_writer = writer; }
+
+    // How a store fills the dataset: the dataset is closed quietly, then read runs; it calls setFields, appends
+    // every row to the columns (columnForLoad) and ends with endLoad. Afterwards the dataset shows the rows in
+    // the order they were read, first row current; when read throws, it stays closed and the error goes on.
+    void fill(const std::function<void()> &read);
+    void setFields(std::vector<Field> fields);
+    Field &fieldForLoad(int field) { return m_fields.at(static_cast<size_t>(field)); }
+    Column &columnForLoad(int field) { return m_columns.at(static_cast<size_t>(field)); }
+    void endLoad(int rows);
+    // Inside fill(): the rows as read are put in the order of one field whose kind orders as the engine orders
+    // (numbers, yyyy-mm-dd dates), ties kept in the order read. False (and nothing changed) for any other field.
+    bool orderLoadBy(int field);
+    // Inside fill(): the ledger query the rows answer and the store's change stamp taken before they were read.
+    void setLoadedQuery(const LedgerQuery &query, quint64 stamp);
+    // The ledger query the stored rows answer, when a ledger store read them, and its change stamp then.
+    const std::optional<LedgerQuery> &loadedQuery() const { return m_loadedQuery; }
+    quint64 loadStamp() const { return m_loadStamp; }
+    // The stored rows in the order the load gave them, whatever has been shown since.
+    const std::vector<int> &loadOrder() const { return m_loadOrder; }
 
     int recordCount() const { return static_cast<int>(m_order.size()); }
     bool isEmpty() const { return m_order.empty(); }
@@ -59,12 +73,11 @@ public:
     size_t storedRow(int row) const { return static_cast<size_t>(m_order[static_cast<size_t>(row)]); }
     int storedRowCount() const { return m_storedRows; }
     const Column &column(int field) const { return m_columns.at(static_cast<size_t>(field)); }
-    // The statement that read the stored rows, and whether the file is still as it was then.
-    const QString &loadedBy() const { return m_loadedBy; }
-    bool unchangedSinceLoad() const;
-    // Shows some of the stored rows, in the given order, as the result of the given statement, without
-    // running it: the caller has found exactly the rows the statement would give.
-    void showStoredRows(std::vector<int> rows, const QString &sql, const QVariantList &params);
+    // Shows some of the stored rows, in the given order, as the answer to the query, without asking the store:
+    // the caller has found exactly the rows the store would give.
+    void showStoredRows(std::vector<int> rows, const LedgerQuery &query);
+    // The query whose answer is shown (the loaded one, or the one showStoredRows answered).
+    const std::optional<LedgerQuery> &shownQuery() const { return m_shownQuery; }
     QVariant fieldValue(const QString &fieldName) const; // of the current row; throws when closed or empty
 
     int recNo() const { return m_current; } // -1 when closed or empty
@@ -99,9 +112,7 @@ Q_SIGNALS:
 protected:
     void requireOpen() const;
     void requireRow() const;
-    void readFields(void *statement);
-    void fetch(Statement &statement); // appends every row of the statement
-    void load(const QString &sql);
+    RowWriter &writer() const;
     void clearRows();
     void showAllStored();
     void appendRow(const std::vector<QVariant> &cells);
@@ -111,38 +122,23 @@ protected:
     void sortTexts(int column);
     void refetchRow(int row);
     void removeCurrentRow();
-    static QString quoted(const QString &identifier);
 
-    Connection &m_connection;
     QString m_name;
-    QString m_sql;
-    QVariantList m_params;
+    RowWriter *m_writer = nullptr;
     QString m_updateTable;
     QString m_keyColumn;
     bool m_open = false;
     std::vector<Field> m_fields;
     std::vector<Column> m_columns; // one per field, in the order the rows were read
     int m_storedRows = 0;
-    QString m_loadedBy;
+    std::optional<LedgerQuery> m_loadedQuery;
+    std::optional<LedgerQuery> m_shownQuery;
     quint64 m_loadStamp = 0;
-    std::vector<int> m_statementOrder; // stored rows in the order of the statement shown
+    std::vector<int> m_loadOrder;      // stored rows in the order of the load
+    std::vector<int> m_statementOrder; // stored rows in the order of the query shown
     std::vector<int> m_order;          // shown position -> stored row
     int m_current = -1;
     QString m_sortSpec;
-};
-
-// A table dataset: knows its fields and appends rows; it never loads the table's rows.
-class Table : public Dataset {
-    Q_OBJECT
-public:
-    Table(Connection &connection, QString name, const QString &tableName, const QString &keyColumn,
-          QObject *parent = nullptr);
-    void open() override;
-    // Appends one row with the given column values and stores it; returns its key.
-    qint64 append(const QVariantMap &values);
-
-private:
-    QString m_table;
 };
 
 } // namespace vadev

@@ -4,14 +4,27 @@
 
 namespace vadev {
 
-// An error of the database engine, carrying its own message and, where the engine gave one, its result code.
+// What kind of failure a store met, whatever its engine: enough for the program to tell the user what happened
+// and what to do (DbMessages.h), and for a restore to tell a file that is no ledger from a busy one.
+enum class DbErrorKind {
+    Other,
+    NotALedger, // opens, but lacks the ledger's tables
+    Damaged,    // no database with this key, or a damaged file
+    Busy,       // another connection holds the lock beyond the wait
+    ReadOnly,   // the file or its folder may not be written
+    Full,       // no room left on the disk
+    CannotOpen, // missing, or its folder cannot be read
+    Io          // the disk or the network share failed
+};
+
+// A failure of the database; the message is the sentence for the user with the engine's own text.
 class DbError : public Error {
 public:
-    explicit DbError(const QString &message, int code = 0) : Error(message), m_code(code) {}
-    int code() const noexcept { return m_code; }
+    explicit DbError(const QString &message, DbErrorKind kind = DbErrorKind::Other) : Error(message), m_kind(kind) {}
+    DbErrorKind kind() const noexcept { return m_kind; }
 
 private:
-    int m_code;
+    DbErrorKind m_kind;
 };
 
 } // namespace vadev

@@ -1,7 +1,5 @@
 #include "data/DbMessages.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,37 +27,34 @@ QString notALedgerText(const QString &path, const QString &engineText)
                           engineText);
 }
 
-QString explainDbError(int code, const QString &engineText, const QString &path)
+QString explainDbError(DbErrorKind kind, const QString &engineText, const QString &path)
 {
-    if (engineText.startsWith(QLatin1String("no such table")) || engineText.startsWith(QLatin1String("no such column")))
-        return notALedgerText(path, engineText);
     QString sentence;
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
+    switch (kind) {
+    case DbErrorKind::NotALedger:
+        return notALedgerText(path, engineText);
+    case DbErrorKind::Damaged:
         sentence = QStringLiteral("无法读取%1：数据库密钥不对，或文件已损坏。请确认密钥设置（VADEV_DB_KEY）"
                                   "与建立账本时相同；如果文件已损坏，请用“数据备份”恢复最近的备份。")
                        .arg(fileName(path));
         break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case DbErrorKind::Busy:
         sentence = QStringLiteral("%1正被另一个程序使用（例如另一台电脑上的本软件正在保存）。请稍等片刻再试一次。")
                        .arg(fileName(path));
         break;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
+    case DbErrorKind::ReadOnly:
         sentence = QStringLiteral("%1是只读的，无法保存。请检查文件和所在文件夹的权限。").arg(fileName(path));
         break;
-    case SQLITE_FULL:
+    case DbErrorKind::Full:
         sentence = QStringLiteral("磁盘已满，无法保存。请腾出磁盘空间后再试一次。");
         break;
-    case SQLITE_CANTOPEN:
+    case DbErrorKind::CannotOpen:
         sentence = QStringLiteral("无法打开%1。请确认文件存在、所在文件夹可以读写。").arg(fileName(path));
         break;
-    case SQLITE_IOERR:
+    case DbErrorKind::Io:
         sentence = QStringLiteral("读写%1时出错。请检查磁盘和网络共享是否正常，然后再试一次。").arg(fileName(path));
         break;
-    default:
+    case DbErrorKind::Other:
         sentence = QStringLiteral("数据库操作没有完成。请再试一次；如果问题依旧，请把下面括号中的信息告诉技术支持。");
         break;
     }

@@ -2,7 +2,11 @@
 
 #include "data/DbError.h"
 #include "data/DbMessages.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
+#include "data/sqlite/SqliteAccounts.h"
+#include "data/sqlite/SqliteLedgerStore.h"
 
 #include <QDir>
 
@@ -21,7 +25,8 @@ void requireLedgerTables(Connection &connection, const QString &path)
                             {QString::fromLatin1(table)});
         if (!statement.step() || statement.value(0).toInt() != 1) {
             connection.close();
-            throw DbError(notALedgerText(path, QStringLiteral("no such table: %1").arg(QString::fromLatin1(table))));
+            throw DbError(notALedgerText(path, QStringLiteral("no such table: %1").arg(QString::fromLatin1(table))),
+                          DbErrorKind::NotALedger);
         }
     }
 }
@@ -38,17 +43,22 @@ void addMissingIndexes(Connection &connection)
 } // namespace
 
 Tdmfm::Tdmfm(QString databasePath, QObject *parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_query(m_connection, QStringLiteral("ADOQuery1"), this),
-      m_ledger(m_connection, QStringLiteral("ADOQuery15"), this),
-      m_table(m_connection, QStringLiteral("ADOTable5"), QStringLiteral("data"), QStringLiteral("id"), this)
+    : QObject(parent), m_path(std::move(databasePath)), m_connection(std::make_unique<Connection>()),
+      m_query(std::make_unique<SqlDataset>(*m_connection, QStringLiteral("ADOQuery1"), this)),
+      m_ledger(std::make_unique<SqlDataset>(*m_connection, QStringLiteral("ADOQuery15"), this)),
+      m_table(std::make_unique<Table>(*m_connection, QStringLiteral("ADOTable5"), QStringLiteral("data"),
+                                      QStringLiteral("id"), this)),
+      m_ledgerStore(std::make_unique<SqliteLedgerStore>(*m_connection, *m_table)),
+      m_accounts(std::make_unique<SqliteAccountStore>(*m_connection)),
+      m_sessions(std::make_unique<SqliteSessionLog>(*m_connection))
 {
     setObjectName(QStringLiteral("dmfm"));
-    m_query.setSql(QStringLiteral("select * from data"));
-    m_ledger.setSql(QStringLiteral("select * from data"));
-    m_ledger.setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
-    m_connection.open(m_path, databaseKey());
-    requireLedgerTables(m_connection, m_path);
-    addMissingIndexes(m_connection);
+    m_query->setSql(QStringLiteral("select * from data"));
+    m_ledger->setSql(QStringLiteral("select * from data"));
+    m_ledger->setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
+    m_connection->open(m_path, databaseKey());
+    requireLedgerTables(*m_connection, m_path);
+    addMissingIndexes(*m_connection);
     current = this;
 }
 
@@ -58,6 +68,36 @@ Tdmfm::~Tdmfm()
         current = nullptr;
 }
 
+LedgerStore &Tdmfm::ledger()
+{
+    return *m_ledgerStore;
+}
+
+AccountStore &Tdmfm::accounts()
+{
+    return *m_accounts;
+}
+
+SessionLog &Tdmfm::sessions()
+{
+    return *m_sessions;
+}
+
+Dataset &Tdmfm::ledgerView()
+{
+    return *m_ledger;
+}
+
+void Tdmfm::openLedgerTable()
+{
+    m_table->open();
+}
+
+bool Tdmfm::connected() const
+{
+    return m_connection->isOpen();
+}
+
 Tdmfm *Tdmfm::instance()
 {
     return current;
@@ -65,19 +105,19 @@ Tdmfm *Tdmfm::instance()
 
 void Tdmfm::disconnect()
 {
-    m_query.close();
-    m_ledger.close();
-    m_table.close();
-    m_connection.close();
+    m_query->close();
+    m_ledger->close();
+    m_table->close();
+    m_connection->close();
     Q_EMIT connectionChanged(false);
 }
 
 void Tdmfm::reconnect()
 {
-    if (!m_connection.isOpen()) {
-        m_connection.open(m_path, databaseKey());
-        requireLedgerTables(m_connection, m_path);
-        addMissingIndexes(m_connection);
+    if (!m_connection->isOpen()) {
+        m_connection->open(m_path, databaseKey());
+        requireLedgerTables(*m_connection, m_path);
+        addMissingIndexes(*m_connection);
     }
     Q_EMIT connectionChanged(true);
 }

@@ -1,32 +1,53 @@
 #pragma once
 
-#include "data/Connection.h"
-#include "data/Dataset.h"
+#include "data/LedgerFile.h"
 
 #include <QObject>
 
+#include <memory>
+
 namespace vadev {
 
-// The data module: the one connection to data.mdb in the working directory and the datasets
-// every window uses. Made after the main window; the connection opens while it is made.
+class AccountStore;
+class Connection;
+class Dataset;
+class LedgerStore;
+class SessionLog;
+class SqlDataset;
+class SqliteAccountStore;
+class SqliteLedgerStore;
+class SqliteSessionLog;
+class Table;
+
+// The data module: the one connection to data.mdb in the working directory, the stores every window uses and the
+// ledger view the grid shows. Made after the main window; the connection opens while it is made.
 class Tdmfm final : public QObject {
     Q_OBJECT
 public:
     // Throws DbError when the file cannot be opened (missing, locked, corrupt, wrong key).
     explicit Tdmfm(QString databasePath = defaultDatabasePath(), QObject *parent = nullptr);
     // data.mdb in the working directory.
-    static QString defaultDatabasePath() { return QStringLiteral("data.mdb"); }
+    static QString defaultDatabasePath() { return QString::fromUtf8(ledgerFileName); }
     ~Tdmfm() override;
 
     static Tdmfm *instance(); // the data module of this run, or nullptr
 
-    Connection &ADOConnection1() { return m_connection; }
-    Dataset &ADOQuery1() { return m_query; }   // general-purpose query
-    Dataset &ADOQuery15() { return m_ledger; } // ledger view
-    Table &ADOTable5() { return m_table; }     // ledger table (appends)
+    // What the windows use.
+    LedgerStore &ledger();
+    AccountStore &accounts();
+    SessionLog &sessions();
+    Dataset &ledgerView(); // the ledger lines the grid shows
+    // The ledger is ready for new lines (the table appends go through is open).
+    void openLedgerTable();
+
+    // The engine's own parts, for the data layer and the tests.
+    Connection &ADOConnection1() { return *m_connection; }
+    SqlDataset &ADOQuery1() { return *m_query; }   // general-purpose query
+    SqlDataset &ADOQuery15() { return *m_ledger; } // ledger view
+    Table &ADOTable5() { return *m_table; }        // ledger table (appends)
 
     const QString &databasePath() const { return m_path; }
-    bool connected() const { return m_connection.isOpen(); }
+    bool connected() const;
     // Closes every dataset and the connection (the backup window copies the file meanwhile).
     void disconnect();
     void reconnect();
@@ -36,10 +57,13 @@ Q_SIGNALS:
 
 private:
     QString m_path;
-    Connection m_connection;
-    Dataset m_query;
-    Dataset m_ledger;
-    Table m_table;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<SqlDataset> m_query;
+    std::unique_ptr<SqlDataset> m_ledger;
+    std::unique_ptr<Table> m_table;
+    std::unique_ptr<SqliteLedgerStore> m_ledgerStore;
+    std::unique_ptr<SqliteAccountStore> m_accounts;
+    std::unique_ptr<SqliteSessionLog> m_sessions;
 };
 
 } // namespace vadev

@@ -3,7 +3,6 @@
 #include "grid/LedgerFooter.h"
 
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QPointer>
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 namespace vadev {
 
 namespace {
-const char *const valueLabelMark = "accessibleValueLabel";
-
 // One footer cell: the column's title as name, what the cell shows as value.
 class FooterCellAccessible final : public QAccessibleInterface {
 public:
@@ -127,28 +124,10 @@ private:
     mutable std::array<QAccessible::Id, LedgerFooter::cellCount> m_cells{};
 };
 
-// A label read as a named value.
-class ValueLabelAccessible final : public QAccessibleWidget {
-public:
-    explicit ValueLabelAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Value:
-        case QAccessible::Description:
-            return static_cast<QLabel *>(widget())->text();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-};
-
 QAccessibleInterface *ledgerInterfaces(const QString &, QObject *object)
 {
     if (auto *footer = qobject_cast<LedgerFooter *>(object))
         return new FooterAccessible(footer);
-    if (auto *label = qobject_cast<QLabel *>(object); label && label->property(valueLabelMark).toBool())
-        return new ValueLabelAccessible(label);
     return nullptr;
 }
 } // namespace
@@ -160,26 +139,6 @@ void installLedgerAccessibility()
         return true;
     }();
     Q_UNUSED(installed);
-}
-
-void markAsValueLabel(QLabel &label, const QString &name)
-{
-    installLedgerAccessibility();
-    label.setProperty(valueLabelMark, true);
-    // An interface made before the mark (a change event asks for one) is dropped, so the next one is ours.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&label);
-        made && !dynamic_cast<ValueLabelAccessible *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    label.setAccessibleName(name);
-}
-
-void setValueLabelText(QLabel &label, const QString &text)
-{
-    if (label.text() == text)
-        return;
-    label.setText(text);
-    QAccessibleEvent changed(&label, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace vadev

@@ -5,8 +5,9 @@
 
 #include "ui_EntryPanel.h"
 
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "platform/Boxes.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -187,7 +188,7 @@ void EntryController::newLine()
 void EntryController::openLine()
 {
     guarded(dialogParent(), [this] {
-        Dataset &view = dataModule().ADOQuery15();
+        Dataset &view = dataModule().ledgerView();
         if (!view.isOpen() || view.recNo() < 0)
             return;
         if (fieldText(view.fieldValue(QStringLiteral("a"))).isEmpty())
@@ -280,7 +281,7 @@ void EntryController::add()
         if (!validate())
             return;
         const QVariantMap values = lineValues(texts());
-        dataModule().ADOTable5().append(values);
+        dataModule().ledger().append(values);
         showMessage(dialogParent(), QStringLiteral("增加数据成功！"));
         // Resets the amount boxes for the next line of the same category.
         categoryRule(m_panel.ui().categoryBox->currentText());
@@ -294,7 +295,7 @@ void EntryController::add()
 void EntryController::storeOpenedLine(const QVariantMap &values)
 {
     Tdmfm &dm = dataModule();
-    Dataset &view = dm.ADOQuery15();
+    Dataset &view = dm.ledgerView();
     // Written or not, the grid shows the line as it is stored now.
     const auto showStored = [&] {
         const int row = view.isOpen() ? view.findKey(m_opened.key) : -1;
@@ -303,7 +304,7 @@ void EntryController::storeOpenedLine(const QVariantMap &values)
     };
     // Written only while the line holds what the panel was filled with: another desk's change is never lost.
     try {
-        updateIfUnchanged(dm.ADOConnection1(), m_opened, values);
+        dm.ledger().updateIfUnchanged(m_opened, values);
     } catch (const RowChangedError &) {
         showStored();
         throw;
@@ -350,7 +351,7 @@ void EntryController::modify()
 void EntryController::deleteLine()
 {
     guarded(dialogParent(), [this] {
-        Dataset &view = dataModule().ADOQuery15();
+        Dataset &view = dataModule().ledgerView();
         if (!confirmWarning(dialogParent(), QStringLiteral("你真的要删除选中资料吗？")))
             return;
         try {

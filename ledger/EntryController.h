@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RowMatch.h"
+#include "data/ReadRow.h"
 #include "ledger/LineValues.h"
 
 #include <QList>

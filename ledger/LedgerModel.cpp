@@ -74,7 +74,7 @@ void LedgerModel::mapFields()
     for (int c = 0; c < columns; ++c)
         m_fieldOf[static_cast<size_t>(c)] =
             m_dataset->fieldIndex(QString::fromLatin1(ledgerColumns()[static_cast<size_t>(c)].field));
-    m_incomeField = m_fieldOf[4];
+    m_incomeField = m_fieldOf[static_cast<size_t>(incomeTotalColumn)];
 }
 
 void LedgerModel::recomputeSums()

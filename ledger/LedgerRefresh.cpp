@@ -2,20 +2,22 @@
 
 #include "ui_EntryPanel.h"
 
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "ledger/EntryPanel.h"
 #include "platform/Boxes.h"
 
 namespace vadev {
 
-void refreshLedger(Tdmfm &dm, EntryPanel &panel, const QString &sql, const QVariantList &params)
+void refreshLedger(Tdmfm &dm, EntryPanel &panel, const LedgerQuery &query)
 {
     Ui::EntryPanel &ui = panel.ui();
-    fillCombo(ui.unitBox, [&] { return columnValues(dm.ADOQuery1(), QStringLiteral("c"), QStringLiteral("data")); });
-    fillCombo(ui.summaryBox, [&] { return columnValues(dm.ADOQuery1(), QStringLiteral("b"), QStringLiteral("data")); });
-    Dataset &view = dm.ADOQuery15();
-    OpenQuery(view, sql, params);
+    LedgerStore &ledger = dm.ledger();
+    fillCombo(ui.unitBox, [&] { return ledger.units(); });
+    fillCombo(ui.summaryBox, [&] { return ledger.summaries(); });
+    Dataset &view = dm.ledgerView();
+    ledger.load(view, query);
     view.last();
 }
 

@@ -1,6 +1,8 @@
 #include "ledger/LoadedLinesFilter.h"
 
 #include "data/Dataset.h"
+#include "data/LedgerStore.h"
+#include "data/TextMatch.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -8,37 +10,13 @@
 namespace vadev {
 
 namespace {
-char16_t foldAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-QString foldedAscii(QStringView text)
-{
-    QString folded(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), folded.begin(), [](QChar c) { return QChar(foldAscii(c.unicode())); });
-    return folded;
-}
-
-// Whether each distinct text of a column holds (or is) the wanted text: the lines are then told apart by index.
-std::vector<char> matchingTexts(const Column &column, const QString &wanted, bool whole)
-{
-    const QString folded = foldedAscii(wanted);
-    std::vector<char> matches;
-    matches.reserve(column.texts().size());
-    for (const QString &text : column.texts()) {
-        const QString candidate = foldedAscii(text);
-        matches.push_back((whole ? candidate == folded : candidate.contains(folded)) ? 1 : 0);
-    }
-    return matches;
-}
-
 bool isTextColumn(const Column &column)
 {
     return column.kind() == Column::Kind::Text || column.kind() == Column::Kind::Empty;
 }
 
-// One condition of the statement on a text column: the line's text is one of the marked ones.
+// One condition on a text column: the line's text is one of the marked distinct texts, so each text is matched
+// once however many lines hold it.
 struct TextCondition {
     const Column *column = nullptr;
     std::vector<char> matches;
@@ -50,75 +28,89 @@ struct TextCondition {
         return id != Column::nullText && matches[id];
     }
 };
+
+template <typename Match> TextCondition condition(const Column &column, Match match)
+{
+    TextCondition c{&column, {}};
+    if (column.kind() == Column::Kind::Text) {
+        c.matches.reserve(column.texts().size());
+        for (const QString &text : column.texts())
+            c.matches.push_back(match(text) ? 1 : 0);
+    }
+    return c;
+}
 } // namespace
 
-std::optional<std::vector<int>> quickQueryInMemory(const Dataset &view, const QuickFilter &filter)
+std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerStore &store, const LedgerQuery &query)
 {
-    // Only every line, in the file's order, tells what any filter would find.
-    if (!view.isOpen() || view.loadedBy().compare(QLatin1String("select * from data"), Qt::CaseInsensitive) != 0 ||
-        !view.unchangedSinceLoad())
+    if (!view.isOpen() || view.loadedQuery() != LedgerQuery::allLines() || store.changeStamp() != view.loadStamp())
         return std::nullopt;
     std::vector<TextCondition> conditions;
-    const auto contains = [&](const char *field, const QString &wanted, bool whole = false) {
+    const auto textColumn = [&](const char *field) -> const Column * {
         const int index = view.fieldIndex(QString::fromLatin1(field));
-        if (index < 0 || !isTextColumn(view.column(index)))
-            return false;
-        const Column &column = view.column(index);
-        conditions.push_back({&column, column.kind() == Column::Kind::Text ? matchingTexts(column, wanted, whole)
-                                                                           : std::vector<char>{}});
-        return true;
+        return index >= 0 && isTextColumn(view.column(index)) ? &view.column(index) : nullptr;
     };
-    // o='1': o compares as written (no letter case to ignore in "1").
-    const int flag = view.fieldIndex(QStringLiteral("o"));
-    if (flag < 0 || !isTextColumn(view.column(flag)))
-        return std::nullopt;
-    {
-        const Column &column = view.column(flag);
-        std::vector<char> ones;
-        for (const QString &text : column.texts())
-            ones.push_back(text == QLatin1String("1") ? 1 : 0);
-        conditions.push_back({&column, std::move(ones)});
+    // A whole match is a match as long as the wanted text.
+    const auto contains = [&](const char *field, const QString &wanted, bool whole) {
+        const Column *column = textColumn(field);
+        if (column)
+            conditions.push_back(condition(*column, [&](const QString &text) {
+                return (!whole || text.size() == wanted.size()) &&
+                       containsFoldingAscii(QStringView(text), QStringView(wanted));
+            }));
+        return column != nullptr;
+    };
+    if (query.flaggedOnly) {
+        const Column *flags = textColumn("o");
+        if (!flags)
+            return std::nullopt;
+        conditions.push_back(condition(*flags, [](const QString &text) { return text == QLatin1String("1"); }));
     }
-    if ((!filter.summary.isEmpty() && !contains("b", filter.summary)) ||
-        (!filter.unit.isEmpty() && !contains("c", filter.unit, filter.wholeUnit)) ||
-        (filter.income && !contains("a", QStringLiteral("收入"))) ||
-        (filter.expense && !contains("a", QStringLiteral("支出"))))
+    if ((!query.summaryContains.isEmpty() && !contains("b", query.summaryContains, false)) ||
+        (!query.unitContains.isEmpty() && !contains("c", query.unitContains, query.unitWhole)) ||
+        ((query.category & LedgerQuery::Income) && !contains("a", categoryWord(LedgerQuery::Income), false)) ||
+        ((query.category & LedgerQuery::Expense) && !contains("a", categoryWord(LedgerQuery::Expense), false)))
         return std::nullopt;
 
-    const Column *days = nullptr;
-    qint32 from = 0;
-    qint32 to = 0;
-    if (filter.byDate) {
-        const int index = view.fieldIndex(QStringLiteral("day1"));
-        if (index < 0)
+    // The load's order is date, then key; only days read as dates keep it meaningful for a range.
+    const int dayIndex = view.fieldIndex(QStringLiteral("day1"));
+    if (dayIndex < 0)
+        return std::nullopt;
+    const Column &days = view.column(dayIndex);
+    const bool datesKnown = days.kind() == Column::Kind::Date || days.kind() == Column::Kind::Empty;
+    qint32 from = Column::nullDate;
+    qint32 to = Column::nullDate;
+    if (query.from || query.to) {
+        if (!datesKnown)
             return std::nullopt;
-        days = &view.column(index);
-        from = Column::dayOf(dateText(filter.from).toStdString());
-        to = Column::dayOf(dateText(filter.to).toStdString());
-        // Texts that are not yyyy-mm-dd dates compare as texts: the statement knows how.
-        const bool comparable = days->kind() == Column::Kind::Date || days->kind() == Column::Kind::Empty;
-        if (!comparable || from == Column::nullDate || to == Column::nullDate)
+        if (query.from && (from = Column::dayOf(dateText(*query.from).toStdString())) == Column::nullDate)
+            return std::nullopt;
+        if (query.to && (to = Column::dayOf(dateText(*query.to).toStdString())) == Column::nullDate)
             return std::nullopt;
     }
 
-    std::vector<int> rows;
+    // The lines are tested in the order they lie in memory, then collected in the load's order.
     const size_t stored = static_cast<size_t>(view.storedRowCount());
+    std::vector<char> found(stored, 0);
+    size_t count = 0;
     for (size_t row = 0; row < stored; ++row) {
         if (!std::all_of(conditions.begin(), conditions.end(), [row](const TextCondition &c) { return c.holds(row); }))
             continue;
-        if (days) {
-            if (days->kind() == Column::Kind::Empty)
+        if (query.from || query.to) {
+            if (days.kind() == Column::Kind::Empty)
                 continue;
-            const qint32 day = days->dayAt(row);
-            if (day == Column::nullDate || day < from || day > to)
+            const qint32 day = days.dayAt(row);
+            if (day == Column::nullDate || (query.from && day < from) || (query.to && day > to))
                 continue;
         }
-        rows.push_back(static_cast<int>(row));
+        found[row] = 1;
+        ++count;
     }
-    if (days)
-        std::stable_sort(rows.begin(), rows.end(), [days](int x, int y) {
-            return days->dayAt(static_cast<size_t>(x)) < days->dayAt(static_cast<size_t>(y));
-        });
+    std::vector<int> rows;
+    rows.reserve(count);
+    for (const int row : view.loadOrder())
+        if (found[static_cast<size_t>(row)])
+            rows.push_back(row);
     return rows;
 }
 

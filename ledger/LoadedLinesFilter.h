@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/LedgerStatements.h"
+#include "data/LedgerQuery.h"
 
 #include <optional>
 #include <vector>
@@ -8,11 +8,12 @@
 namespace vadev {
 
 class Dataset;
+class LedgerStore;
 
-// The quick query answered from the lines already read, when the ledger view holds every line of data as
-// read straight through the file and the file has not been written since: the stored rows the statement
-// would give, in its order (by date when the date filter is set, as the engine walks the date index; else
-// as the lines lie in the file). Nothing when the lines in memory cannot tell (then the statement runs).
-std::optional<std::vector<int>> quickQueryInMemory(const Dataset &view, const QuickFilter &filter);
+// A ledger query answered from the lines already read, when the view holds every line of the ledger as the store
+// loaded them and the store has not been written since: the stored rows the store would give, in the query's
+// order (date, then key), by the store's own text rule (TextMatch.h). Nothing when the lines in memory cannot
+// tell (then the store answers).
+std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerStore &store, const LedgerQuery &query);
 
 } // namespace vadev

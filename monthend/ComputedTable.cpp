@@ -4,7 +4,7 @@
 
 namespace vadev {
 
-ComputedRows::ComputedRows(Connection &unused, QObject *parent) : Dataset(unused, QStringLiteral("computed"), parent) {}
+ComputedRows::ComputedRows(QObject *parent) : Dataset(QStringLiteral("computed"), parent) {}
 
 void ComputedRows::fill(const std::vector<Field> &fields, const std::vector<std::vector<QVariant>> &rows)
 {

@@ -11,11 +11,11 @@
 namespace vadev {
 
 // Figures computed in memory, held as a dataset, so the ledger's print preview and .xls export take them as
-// they take the ledger. It reads nothing: the connection only satisfies the dataset and is never used.
+// they take the ledger. It reads nothing.
 class ComputedRows final : public Dataset {
     Q_OBJECT
 public:
-    explicit ComputedRows(Connection &unused, QObject *parent = nullptr);
+    explicit ComputedRows(QObject *parent = nullptr);
     // Replaces every field and row; the dataset is open afterwards.
     void fill(const std::vector<Field> &fields, const std::vector<std::vector<QVariant>> &rows);
 };

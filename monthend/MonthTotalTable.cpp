@@ -15,7 +15,7 @@ std::vector<ComputedColumn> monthColumns()
 }
 } // namespace
 
-MonthTotalTable::MonthTotalTable(Connection &unused) : m_rows(unused), m_source(m_rows, monthColumns()) {}
+MonthTotalTable::MonthTotalTable() : m_source(m_rows, monthColumns()) {}
 
 void MonthTotalTable::show(const YearTotals &year)
 {

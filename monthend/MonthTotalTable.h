@@ -10,7 +10,7 @@ namespace vadev {
 // in the footer.
 class MonthTotalTable {
 public:
-    explicit MonthTotalTable(Connection &unused);
+    MonthTotalTable();
 
     void show(const YearTotals &year);
     const YearTotals &year() const { return m_year; }

@@ -17,7 +17,7 @@ std::vector<ComputedColumn> unitColumns()
 }
 } // namespace
 
-UnitBalanceTable::UnitBalanceTable(Connection &unused) : m_rows(unused), m_source(m_rows, unitColumns()) {}
+UnitBalanceTable::UnitBalanceTable() : m_source(m_rows, unitColumns()) {}
 
 void UnitBalanceTable::show(const std::vector<UnitBalance> &balances)
 {

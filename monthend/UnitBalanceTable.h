@@ -11,7 +11,7 @@ namespace vadev {
 // unit, the six sums and the number of lines, and a footer with the totals over every unit.
 class UnitBalanceTable {
 public:
-    explicit UnitBalanceTable(Connection &unused);
+    UnitBalanceTable();
 
     void show(const std::vector<UnitBalance> &balances);
     const std::vector<UnitBalance> &balances() const { return m_balances; }

@@ -1,28 +1,23 @@
 #include "monthend/WholeLedger.h"
 
 #include "data/Dataset.h"
-#include "ledger/LedgerStatements.h"
+#include "data/LedgerStore.h"
 
 namespace vadev {
 
 namespace {
-bool readsEveryLine(const QString &sql)
+bool holdsEveryLine(const Dataset &lines, const LedgerStore &store)
 {
-    return sql.compare(QLatin1String("select * from data"), Qt::CaseInsensitive) == 0 ||
-           sql.compare(allLinesStatement().sql, Qt::CaseInsensitive) == 0;
+    return lines.isOpen() && lines.loadedQuery() == LedgerQuery::allLines() && lines.loadStamp() == store.changeStamp();
 }
 } // namespace
 
-const Dataset &wholeLedger(const Dataset &view, Dataset &spare)
+const Dataset &wholeLedger(const Dataset &view, Dataset &spare, LedgerStore &store)
 {
-    if (view.isOpen() && readsEveryLine(view.loadedBy()) && view.unchangedSinceLoad())
+    if (holdsEveryLine(view, store))
         return view;
-    if (spare.isOpen() && readsEveryLine(spare.loadedBy()) && spare.unchangedSinceLoad())
-        return spare;
-    const SqlStatement every = allLinesStatement();
-    spare.close();
-    spare.setSql(every.sql, every.params);
-    spare.open();
+    if (!holdsEveryLine(spare, store))
+        store.load(spare, LedgerQuery::allLines());
     return spare;
 }
 

@@ -28,7 +28,7 @@ public:
     static constexpr int maxRow = 0xFFFF;
     static constexpr qint64 rkMin = -(qint64(1) << 29);
     static constexpr qint64 rkMax = (qint64(1) << 29) - 1;
-    static constexpr qsizetype bufferSize = 64 * 1024;
+    static constexpr qsizetype bufferSize = qsizetype(64) * 1024;
     static constexpr quint16 blankFormatIndex = 0x0017;
 
     explicit BiffWriter(QIODevice &out);

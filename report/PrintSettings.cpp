@@ -20,7 +20,7 @@ PrintSettings ledgerPrintSettings()
     s.headerCentre = QStringLiteral("Page. &[Page]");
     s.headerFont = {printFamilies(QStringLiteral("MS Sans Serif")), 8, false, Qt::black};
     s.printFontName = QStringLiteral("Arial");
-    s.title = QStringLiteral("Zenlo财务软件 ") + QString::fromUtf8(vendorUrl());
+    s.title = productName() + QLatin1Char(' ') + QString::fromUtf8(vendorUrl());
     s.gridFontFamilies = printFamilies(s.printFontName);
     // Stored as a GB2312 face; any Chinese Song face prints it.
     const PrintFont heading{

@@ -2,9 +2,9 @@
 
 #include "ui_TPrintPreview.h"
 
-#include "grid/LedgerAccessibility.h"
 #include "platform/BusyCursor.h"
 #include "platform/Guard.h"
+#include "platform/ValueLabel.h"
 #include "report/GridPrintDocument.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@ program=(
 tests=(
   sqlcipher minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  dpkg-dev desktop-file-utils lintian
+  dpkg-dev desktop-file-utils lintian g++-mingw-w64-x86-64-posix
   gnumeric python3-xlrd openbox x11-utils libreoffice-calc-nogui
 )
 case "${1:-all}" in

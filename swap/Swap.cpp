@@ -1,6 +1,7 @@
 #include "Swap.h"
 
 #include "Process.h"
+#include "SwapFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ namespace upswap {
 
 namespace {
 
-const std::string temporarySuffix = ".uTMP";
+const std::string temporarySuffix = handOverSuffix;
 
 bool endsWith(const std::string &text, const std::string &end)
 {

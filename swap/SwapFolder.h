@@ -16,6 +16,10 @@ inline constexpr const char *verifiedListName = "verified.list";
 // empty otherwise.
 std::string ownFolder();
 
+// The suffix of a downloaded upgrade file waiting beside the file it replaces: the upgrader writes them, the swap
+// program puts them in place.
+inline constexpr const char *handOverSuffix = ".uTMP";
+
 // Removes the running swap program's own file and its folder, when that folder is one of ours: named as
 // above, a real folder (not a link), owned by this user and open to nobody else.
 void removeOwnFolder();

@@ -2,9 +2,9 @@
 #include "support/Fixture.h"
 
 #include "app/OpenOrRaise.h"
-#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/sqlite/Connection.h"
 #include "users/Accounts.h"
 #include "users/Tchangepassfm.h"
 #include "users/Tuserglfm.h"
@@ -39,12 +39,12 @@ void addAccount(Fixture &f, const QString &name, const QString &password)
 
 bool signsIn(Fixture &f, const QString &name, const QString &password)
 {
-    return accountVerifies(f.dm().ADOQuery1(), name, password);
+    return accountVerifies(f.dm().accounts(), name, password);
 }
 
 QStringList names(Fixture &f)
 {
-    return accountNames(f.dm().ADOQuery1());
+    return accountNames(f.dm().accounts());
 }
 
 QStringList items(QListWidget *list)

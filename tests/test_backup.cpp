@@ -3,11 +3,11 @@
 
 #include "app/AppearanceCommands.h"
 #include "app/TMainForm.h"
-#include "backup/LedgerCheck.h"
 #include "backup/Tbeifen.h"
-#include "data/Connection.h"
-#include "data/DatabaseCopy.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/DatabaseCopy.h"
+#include "data/sqlite/LedgerCheck.h"
+#include "data/sqlite/Schema.h"
 #include "platform/QtSettings.h"
 #include "users/Tloginfm.h"
 

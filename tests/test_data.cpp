@@ -1,10 +1,10 @@
 // The data store: opening data.mdb, the in-memory dataset, and the query routines.
 #include "support/Fixture.h"
 
-#include "data/Connection.h"
 #include "data/DbError.h"
-#include "data/Schema.h"
-#include "data/mylib.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlQuery.h"
 #include "platform/Boxes.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ void TestData::datasetSortEditDelete()
     f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-01"), QStringLiteral("a"), QStringLiteral("甲"),
               {0, 0, 0, 7});
     f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-03"), QStringLiteral("c"), QString(), {1});
-    Dataset &view = f.dm().ADOQuery15();
+    SqlDataset &view = f.dm().ADOQuery15();
     OpenQuery(view, QStringLiteral("select * from data order by day1"));
     QCOMPARE(view.recordCount(), 3);
     QCOMPARE(view.recNo(), 0);
@@ -113,7 +113,7 @@ void TestData::datasetSortEditDelete()
 void TestData::datasetClosedAndEmptyErrors()
 {
     Fixture f;
-    Dataset &view = f.dm().ADOQuery15();
+    SqlDataset &view = f.dm().ADOQuery15();
     try {
         view.deleteCurrent();
         QFAIL("no error on a closed dataset");
@@ -238,7 +238,7 @@ void TestData::datasetKeepsEveryValue()
     db.exec(QStringLiteral("CREATE TABLE t(x, id INTEGER PRIMARY KEY)"));
     for (const QVariant &value : values)
         db.exec(QStringLiteral("INSERT INTO t(x) VALUES (?)"), {value});
-    Dataset data(db, QStringLiteral("t"));
+    SqlDataset data(db, QStringLiteral("t"));
     data.setUpdateTable(QStringLiteral("t"), QStringLiteral("id"));
     data.setSql(QStringLiteral("select x, id from t order by id"));
     data.open();

@@ -3,12 +3,12 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "data/Connection.h"
-#include "data/mylib.h"
+#include "data/LedgerQuery.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/SqlQuery.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerRefresh.h"
-#include "ledger/LedgerStatements.h"
 #include "ledger/LineValues.h"
 
 #include "ui_EntryPanel.h"
@@ -52,11 +52,11 @@ struct Rig {
         ui().dateBox->setDate(f.clock->today());
     }
     Ui::EntryPanel &ui() { return panel.ui(); }
-    Dataset &view() { return f.dm().ADOQuery15(); }
+    SqlDataset &view() { return f.dm().ADOQuery15(); }
     void refresh()
     {
         ++refreshes;
-        refreshLedger(f.dm(), panel, allLinesStatement().sql);
+        refreshLedger(f.dm(), panel, LedgerQuery::allLines());
     }
     int lines() { return f.scalar(QStringLiteral("select count(*) from data")).toInt(); }
     QVariant stored(qint64 id, const QString &column)

@@ -3,7 +3,7 @@
 #include "support/DatasetGridSource.h"
 #include "support/Fixture.h"
 
-#include "data/Schema.h"
+#include "data/sqlite/Schema.h"
 #include "platform/QtDialogs.h"
 #include "report/BiffWriter.h"
 #include "report/GbkText.h"

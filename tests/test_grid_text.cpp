@@ -5,7 +5,7 @@
 #include "support/MainWindowControls.h"
 
 #include "app/TMainForm.h"
-#include "data/Schema.h"
+#include "data/sqlite/Schema.h"
 #include "grid/FittedText.h"
 #include "grid/LedgerFooter.h"
 #include "grid/LedgerGrid.h"

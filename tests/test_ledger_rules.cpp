@@ -1,10 +1,13 @@
 // The ledger's rules on their own: the statements behind refresh, month filter and quick query run against a
 // small ledger, the values a line is written with, and the balance text.
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
+#include "data/sqlite/SqliteLedgerStore.h"
 #include "ledger/FooterSums.h"
-#include "ledger/LedgerStatements.h"
 #include "ledger/LineValues.h"
+#include "ledger/LoadedLinesFilter.h"
+#include "ledger/QuickFilter.h"
 #include "platform/Error.h"
 
 #include <QTemporaryDir>
@@ -40,12 +43,33 @@ class TestLedgerRules : public QObject {
     QTemporaryDir m_folder;
     std::unique_ptr<Connection> m_db;
 
-    QStringList summaries(const SqlStatement &statement)
+    // The summary@date of each line the store finds, in its order.
+    QStringList summaries(const LedgerQuery &query)
     {
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset view(*m_db, QStringLiteral("view"));
+        store.load(view, query);
         QStringList found;
-        Statement query(*m_db, statement.sql, statement.params);
-        while (query.step())
-            found << query.value(2).toString() + QLatin1Char('@') + query.value(1).toString();
+        for (int row = 0; row < view.recordCount(); ++row)
+            found << view.value(row, 2).toString() + QLatin1Char('@') + view.value(row, 1).toString();
+        return found;
+    }
+
+    // The same from every line read once and narrowed in memory, as a keystroke does.
+    QStringList summariesInMemory(const LedgerQuery &query)
+    {
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset all(*m_db, QStringLiteral("all"));
+        store.load(all, LedgerQuery::allLines());
+        const auto rows = queryInMemory(all, store, query);
+        if (!rows)
+            return {QStringLiteral("(not answered in memory)")};
+        QStringList found;
+        for (const int stored : *rows)
+            found << all.column(2).value(size_t(stored)).toString() + QLatin1Char('@') +
+                         all.column(1).value(size_t(stored)).toString();
         return found;
     }
 
@@ -73,7 +97,7 @@ private Q_SLOTS:
 
     void allLinesAreOldestFirst()
     {
-        const QStringList found = names(summaries(allLinesStatement()));
+        const QStringList found = names(summaries(LedgerQuery::allLines()));
         QCOMPARE(found.size(), int(std::size(lines)));
         QCOMPARE(found.first(), QStringLiteral("sep-last"));
         QCOMPARE(found.last(), QStringLiteral("leap-day"));
@@ -96,7 +120,8 @@ private Q_SLOTS:
     {
         QFETCH(QDate, today);
         QFETCH(QStringList, expected);
-        QCOMPARE(names(summaries(monthStatement(today))), expected);
+        QCOMPARE(names(summaries(LedgerQuery::month(today))), expected);
+        QCOMPARE(names(summariesInMemory(LedgerQuery::month(today))), expected);
     }
 
     void quickQueryNarrowsByEachFilter_data()
@@ -153,9 +178,10 @@ private Q_SLOTS:
         filter.byDate = from.isValid();
         filter.from = from;
         filter.to = to;
-        const SqlStatement statement = quickQueryStatement(filter);
-        QStringList found = names(summaries(statement));
-        // The quick query leaves the order to the engine.
+        QStringList found = names(summaries(quickQuery(filter)));
+        // The lines in memory give the store's answer, in its order.
+        QCOMPARE(names(summariesInMemory(quickQuery(filter))), found);
+        // The order is date, then key; the table lists the lines in the order they were written.
         found.sort();
         expected.sort();
         QCOMPARE(found, expected);

@@ -3,17 +3,18 @@
 #include "support/Fixture.h"
 #include "support/MainWindowControls.h"
 
+#include "app/LedgerController.h"
 #include "app/TMainForm.h"
-#include "data/Connection.h"
 #include "data/DbError.h"
-#include "data/mylib.h"
+#include "data/LedgerStore.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/SqlQuery.h"
 #include "grid/LedgerGrid.h"
 #include "grid/LedgerHeader.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
-#include "ledger/LedgerController.h"
-#include "ledger/LedgerStatements.h"
 #include "ledger/LoadedLinesFilter.h"
+#include "ledger/QuickFilter.h"
 #include "ledger/ui_EntryPanel.h"
 #include "users/Tloginfm.h"
 
@@ -42,7 +43,7 @@ struct Window {
     }
     vadev::test::MainWindowControls ui() { return vadev::test::MainWindowControls(form); }
     LedgerGrid &grid() { return *vadev::test::MainWindowControls(form).DBGrid1; }
-    Dataset &view() { return fixture.dm().ADOQuery15(); }
+    SqlDataset &view() { return fixture.dm().ADOQuery15(); }
     QStringList column(const char *field)
     {
         QStringList values;
@@ -108,11 +109,12 @@ void TestLedgerView::quickQuery_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("summaries");
 
-    const QStringList flagged{QStringLiteral("销售A"), QStringLiteral("采购"), QStringLiteral("销售B"),
-                              QStringLiteral("O'Neil"), QStringLiteral("a_b")};
-    QTest::newRow("no filter: flagged lines in the engine's order") << ""
-                                                                    << "" << false << false << ""
-                                                                    << "" << flagged;
+    // Every query is ordered by date, then by entry.
+    const QStringList flagged{QStringLiteral("a_b"), QStringLiteral("销售A"), QStringLiteral("O'Neil"),
+                              QStringLiteral("采购"), QStringLiteral("销售B")};
+    QTest::newRow("no filter: flagged lines by date") << ""
+                                                      << "" << false << false << ""
+                                                      << "" << flagged;
     QTest::newRow("summary contains") << "销售"
                                       << "" << false << false << ""
                                       << "" << QStringList{"销售A", "销售B"};
@@ -130,14 +132,13 @@ void TestLedgerView::quickQuery_data()
                                            << "" << QStringList{"a_b"};
     QTest::newRow("category contains 收入") << ""
                                             << "" << true << false << ""
-                                            << "" << QStringList{"销售A", "销售B", "O'Neil", "a_b"};
+                                            << "" << QStringList{"a_b", "销售A", "O'Neil", "销售B"};
     QTest::newRow("expense") << ""
                              << "" << false << true << ""
                              << "" << QStringList{"采购"};
-    QTest::newRow("date bounds inclusive")
-        << ""
-        << "" << false << false << "2010-09-01"
-        << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"}; // the engine's order: by date
+    QTest::newRow("date bounds inclusive") << ""
+                                           << "" << false << false << "2010-09-01"
+                                           << "2010-09-30" << QStringList{"销售A", "O'Neil", "采购"};
     QTest::newRow("from after to") << ""
                                    << "" << false << false << "2010-09-30"
                                    << "2010-09-01" << QStringList{};
@@ -279,7 +280,7 @@ void TestLedgerView::monthFilter()
     w.ui().monthFilterCheck->setChecked(true);
     QCOMPARE(w.column("day1"), days);
     QCOMPARE(f.settings->values.value(QStringLiteral("n0")), QStringLiteral("no"));
-    QVERIFY(!w.form.baseQuery().contains(QStringLiteral("like")));
+    QCOMPARE(w.form.baseQuery(), LedgerQuery::month(today));
     QCOMPARE(w.view().recNo(), days.size() - 1);
 }
 
@@ -291,8 +292,7 @@ void TestLedgerView::monthFilterTwiceStoresYes()
     w.ui().monthFilterCheck->click();
     QCOMPARE(f.settings->values.value(QStringLiteral("n0")), QStringLiteral("yes"));
     QCOMPARE(f.settings->writes, 2);
-    QCOMPARE(w.form.baseQuery(), QStringLiteral("select * from data order by day1"));
-    QVERIFY(w.form.baseQueryParams().isEmpty());
+    QCOMPARE(w.form.baseQuery(), LedgerQuery::allLines());
     QVERIFY(w.view().isOpen()); // each change refreshed
 }
 
@@ -580,7 +580,7 @@ void TestLedgerView::modelPassesTester()
     f.dm().ADOConnection1().exec(QStringLiteral("insert into data (a, o) values (null, '1')"));
     LedgerModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    Dataset &view = f.dm().ADOQuery15();
+    SqlDataset &view = f.dm().ADOQuery15();
     model.setDataset(&view);
     OpenQuery(view, QStringLiteral("select * from data order by day1"));
     QCOMPARE(model.rowCount(), 3);
@@ -712,12 +712,10 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement()
     filter.from = QDate::fromString(from, Qt::ISODate);
     filter.to = QDate::fromString(to, Qt::ISODate);
 
-    const auto rows = quickQueryInMemory(w.view(), filter);
+    const auto rows = queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery(filter));
     QVERIFY(rows);
-    const SqlStatement statement = quickQueryStatement(filter);
-    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
-    check.setSql(statement.sql, statement.params);
-    check.open();
+    SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    f.dm().ledger().load(check, vadev::quickQuery(filter));
     QCOMPARE(ids(w.view(), &*rows), ids(check));
 }
 
@@ -727,7 +725,7 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
     addQueryLines(f);
     Window w(f);
     w.form.refresh();
-    QVERIFY(quickQueryInMemory(w.view(), {}));
+    QVERIFY(queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery({})));
     {
         // The second desk writes a line.
         Connection other;
@@ -735,9 +733,9 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
         other.exec(
             QStringLiteral("INSERT INTO data (a,day1,b,c,\"1\",o) VALUES ('收入','2010-09-03','销售D','丙',8,'1')"));
     }
-    QVERIFY(!quickQueryInMemory(w.view(), {}));
+    QVERIFY(!queryInMemory(w.view(), f.dm().ledger(), vadev::quickQuery({})));
     w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));
-    QCOMPARE(w.column("b"), (QStringList{"销售A", "销售B", "销售D"}));
+    QCOMPARE(w.column("b"), (QStringList{"销售A", "销售D", "销售B"}));
     // Our own writes count as well.
     w.form.refresh();
     f.addLine(income, QStringLiteral("2010-09-04"), QStringLiteral("销售E"), QString(), {1});
@@ -753,7 +751,7 @@ void TestLedgerView::allLinesReadInTheStatementsOrder()
     Window w(f);
     w.form.refresh();
     QCOMPARE(w.view().loadedBy(), QStringLiteral("select * from data"));
-    Dataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
+    SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
     check.setSql(QStringLiteral("select * from data order by day1, id"));
     check.open();
     QCOMPARE(ids(w.view()), ids(check));

@@ -7,8 +7,8 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "app/WorkingLedger.h"
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "ledger/EntryPanel.h"
 #include "platform/QtSettings.h"
 

@@ -3,7 +3,7 @@
 #include "support/DatasetGridSource.h"
 #include "support/Fixture.h"
 
-#include "data/AppendRows.h"
+#include "data/LedgerStore.h"
 #include "monthend/CsvImport.h"
 #include "monthend/CsvReader.h"
 #include "monthend/CsvWriter.h"
@@ -30,8 +30,8 @@ const Dataset &everyLine(Fixture &f)
 {
     static Dataset *spare = nullptr;
     delete spare;
-    spare = new Dataset(f.dm().ADOConnection1(), QStringLiteral("spare"));
-    return wholeLedger(f.dm().ADOQuery15(), *spare);
+    spare = new Dataset(QStringLiteral("spare"));
+    return wholeLedger(f.dm().ledgerView(), *spare, f.dm().ledger());
 }
 
 qint64 cents(const FixedSum &sum)
@@ -286,10 +286,9 @@ void TestMonthEnd::importWritesAllOrNone()
     std::vector<QVariantMap> broken = rows;
     broken.back().insert(QStringLiteral("no_such_column"), 1);
     broken.front().insert(QStringLiteral("no_such_column"), 1);
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-                             appendRowsAtomically(f.dm().ADOConnection1(), QStringLiteral("data"), broken));
+    QVERIFY_THROWS_EXCEPTION(std::exception, f.dm().ledger().appendAll(broken));
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from data")).toInt(), 0);
-    appendRowsAtomically(f.dm().ADOConnection1(), QStringLiteral("data"), rows);
+    f.dm().ledger().appendAll(rows);
     QCOMPARE(f.scalar(QStringLiteral("select count(*) from data")).toInt(), 2);
     QCOMPARE(f.scalar(QStringLiteral("select \"6\" from data where b='b'")).toDouble(), 1.0);
     QCOMPARE(f.scalar(QStringLiteral("select o from data where b='b'")).toString(), QStringLiteral("1"));
@@ -335,9 +334,8 @@ void TestMonthEnd::exportReadBackByOtherPrograms()
               QStringLiteral("北京星光商店"), {100.5, 50, 50.5});
     f.addLine(QStringLiteral("支出"), QStringLiteral("2026-01-02"), QStringLiteral("=HYPERLINK(\"http://x\")"),
               QStringLiteral("乙"), {0, 0, 0, 20, 30, -10});
-    Dataset &view = f.dm().ADOQuery15();
-    view.setSql(QStringLiteral("select * from data"));
-    view.open();
+    Dataset &view = f.dm().ledgerView();
+    f.dm().ledger().load(view, LedgerQuery::allLines());
     vadev::test::DatasetGridSource grid(view);
     grid.setFooterText(QStringLiteral("收支合计余额：80.5(20)"));
     const QString path = f.path(QStringLiteral("lines.csv"));

@@ -4,9 +4,9 @@
 
 #include "app/Startup.h"
 #include "app/TMainForm.h"
-#include "data/Connection.h"
 #include "data/PasswordHash.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "platform/posix/DesktopEntryFile.h"
 #include "users/Tloginfm.h"
 
@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,10 +310,10 @@ void TestSignIn::storedMonthFilter_data()
     QTest::addColumn<QString>("baseQuery");
     QTest::addColumn<int>("refreshes");
 
-    const QString untouched = QStringLiteral("select * from data where 1=0");
-    const QString all = TMainForm::allLinesQuery();
-    // Ticking the month filter runs its own rule: the month statement, a refresh, and "n0" stored again.
-    const QString month = QStringLiteral("select * from data where day1>=? and day1<? order by day1");
+    const QString untouched = QStringLiteral("untouched");
+    const QString all = QStringLiteral("all lines");
+    // Ticking the month filter runs its own rule: the month query, a refresh, and "n0" stored again.
+    const QString month = QStringLiteral("month");
     // However many parts ask for it, the sign-in reads the ledger once.
     QTest::newRow("no") << true << "no" << true << month << 1;
     QTest::newRow("yes") << true << "yes" << false << all << 1;
@@ -331,8 +332,14 @@ void TestSignIn::storedMonthFilter()
     Fixture f;
     f.settings->exists = keyExists;
     f.settings->values.insert(QStringLiteral("n0"), n0);
+    // A query no part of the program sets, to see whether the sign-in replaced it.
+    LedgerQuery untouched;
+    untouched.summaryContains = QStringLiteral("untouched");
+    const QHash<QString, LedgerQuery> expected{{QStringLiteral("untouched"), untouched},
+                                               {QStringLiteral("all lines"), LedgerQuery::allLines()},
+                                               {QStringLiteral("month"), LedgerQuery::month(f.clock->today())}};
     TMainForm main;
-    main.setBaseQuery(QStringLiteral("select * from data where 1=0"));
+    main.setBaseQuery(untouched);
     QSignalSpy toggled(monthFilter(main), &QCheckBox::toggled);
     QSignalSpy refreshed(refreshButton(main), &QPushButton::clicked);
     Tloginfm login(&main);
@@ -342,7 +349,7 @@ void TestSignIn::storedMonthFilter()
     QCOMPARE(login.signInResult(), 1);
     QCOMPARE(monthFilter(main)->isChecked(), checked);
     QCOMPARE(toggled.count(), checked ? 1 : 0); // ticking from code runs the box's own rule once
-    QCOMPARE(main.baseQuery(), baseQuery);
+    QVERIFY(main.baseQuery() == expected.value(baseQuery));
     QCOMPARE(refreshed.count(), refreshes);
     QCOMPARE(f.settings->writes, checked ? 1 : 0); // the sign-in itself only reads the preference
 }

@@ -347,7 +347,7 @@ void TestUpgradeDownload::checkedFiles()
         QVERIFY(fx->dialogs->shown.isEmpty());
     } else {
         QVERIFY(done.isEmpty());
-        QCOMPARE(events.first(), QStringLiteral("lost 200"));
+        QCOMPARE(events.first(), QStringLiteral("lost -1"));
         QCOMPARE(fx->dialogs->shown.size(), 1);
         QVERIFY(upgradeTempFiles(app).isEmpty());
         QVERIFY(fx->shell->started.isEmpty());

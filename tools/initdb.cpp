@@ -1,6 +1,6 @@
 // Makes the data.mdb that is delivered beside the program.
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>

@@ -6,6 +6,8 @@
 #include "app/Startup.h"
 #include "app/TMainForm.h"
 #include "backup/Tbeifen.h"
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
@@ -236,9 +238,9 @@ int main(int argc, char *argv[])
     // The entry panel in both modes: adding after "新建记录", modifying the grid's last line.
     mainForm.findChild<QAbstractButton *>(QStringLiteral("newLineButton"))->click();
     save(mainForm.entryPanel(), folder, QStringLiteral("entry-add"));
-    vadev::Dataset &view = dm->ADOQuery15();
+    vadev::Dataset &view = dm->ledgerView();
     if (!view.isOpen())
-        view.open();
+        dm->ledger().load(view, vadev::LedgerQuery::allLines());
     view.last();
     mainForm.entryController().openLine();
     save(mainForm.entryPanel(), folder, QStringLiteral("entry-modify"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swap/SwapFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@
 // swap program is written to.
 namespace vadev {
 
-inline constexpr const char *upgradeTempSuffix = ".uTMP";
+inline constexpr const char *upgradeTempSuffix = upswap::handOverSuffix;
 
 // The file-name part of a release file's address when it can name a file beside the program; empty when it
 // cannot (nothing, "." or "..", a control character, or too long for the file system together with ".uTMP").

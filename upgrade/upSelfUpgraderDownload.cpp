@@ -22,6 +22,8 @@ namespace {
 
 // The status given with a file that failed on this side (its name, the disk) rather than on the server's.
 constexpr int localFileError = 0;
+// The status given with a file that arrived whole but is not the one the signed information file names.
+constexpr int hashMismatchError = -1;
 
 } // namespace
 
@@ -169,7 +171,7 @@ void TupSelfUpgrader::fileReceived(QIODevice *Stream)
     }
     if (!m_info || !releaseFileHashMatches(*m_info, m_releaseFiles.at(m_fileIndex).key, m_currentFile)) {
         QFile::remove(m_currentFile);
-        lostFile(200);
+        lostFile(hashMismatchError);
         return;
     }
     m_verified.append({QFileInfo(m_currentFile).fileName().chopped(qsizetype(qstrlen(upgradeTempSuffix))),

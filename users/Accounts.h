@@ -5,25 +5,22 @@
 
 namespace vadev {
 
-class Dataset;
+class AccountStore;
 
-// The operator accounts in userdb, always through the general-purpose query and always with the
-// user's texts bound. Names compare without regard to letter case (the column's collation).
+// The operator accounts, through the data module's account store. Names compare without regard to letter case.
 
-// The data module's general-purpose query; fails when there is no data module.
-Dataset &generalQuery();
-// Windows close it when they close, so it holds no rows of theirs.
-void closeGeneralQuery();
+// The data module's account store; fails when there is no data module.
+AccountStore &accountStore();
 
 // True when exactly one account of that name holds the password: two rows that both verify are
 // as good as none.
-bool accountVerifies(Dataset &query, const QString &name, const QString &password);
-bool accountExists(Dataset &query, const QString &name);
-// Every name in the order the database returns them, duplicates kept.
-QStringList accountNames(Dataset &query);
+bool accountVerifies(AccountStore &accounts, const QString &name, const QString &password);
+bool accountExists(AccountStore &accounts, const QString &name);
+// Every name in the order the store keeps them, duplicates kept.
+QStringList accountNames(AccountStore &accounts);
 
-void setAccountPassword(Dataset &query, const QString &name, const QString &password);
-void addAccount(Dataset &query, const QString &name, const QString &password);
-void deleteAccount(Dataset &query, const QString &name);
+void setAccountPassword(AccountStore &accounts, const QString &name, const QString &password);
+void addAccount(AccountStore &accounts, const QString &name, const QString &password);
+void deleteAccount(AccountStore &accounts, const QString &name);
 
 } // namespace vadev

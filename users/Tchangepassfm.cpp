@@ -2,8 +2,8 @@
 
 #include "ui_Tchangepassfm.h"
 
+#include "data/AccountStore.h"
 #include "data/Dataset.h"
-#include "data/mylib.h"
 #include "platform/Boxes.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"
@@ -63,10 +63,7 @@ void Tchangepassfm::closeEvent(QCloseEvent *event)
 void Tchangepassfm::FormShow()
 {
     centreOnScreen(this);
-    guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1,
-                  [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
-    });
+    guarded(this, [this] { fillCombo(m_ui->ComboBox1, [&] { return accountStore().sortedNames(); }); });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -107,7 +104,7 @@ void Tchangepassfm::bitbtn4Click()
         return;
     }
     // Only whoever knows the old password may replace it.
-    Dataset &query = generalQuery();
+    AccountStore &query = accountStore();
     if (!accountVerifies(query, name, trimmed(m_ui->Edit1->text()))) {
         showMessage(this, QStringLiteral("密码不正确！请重新输入！"));
         m_ui->Edit1->clear();
@@ -130,7 +127,7 @@ void Tchangepassfm::BitBtn1Click()
 
 void Tchangepassfm::FormClose()
 {
-    closeGeneralQuery();
+    // The account store keeps nothing of this window's between calls.
 }
 
 } // namespace vadev

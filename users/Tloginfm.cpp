@@ -2,10 +2,12 @@
 
 #include "ui_Tloginfm.h"
 
+#include "data/AccountStore.h"
+#include "data/SessionLog.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "platform/Boxes.h"
 #include "platform/BuildConfigAccess.h"
+#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -93,10 +95,7 @@ void Tloginfm::centreOverGuardedWindow()
 void Tloginfm::FormShow()
 {
     Button1Click();
-    guarded(this, [this] {
-        fillCombo(m_ui->ComboBox1,
-                  [&] { return columnValues(generalQuery(), QStringLiteral("username"), QStringLiteral("userdb")); });
-    });
+    guarded(this, [this] { fillCombo(m_ui->ComboBox1, [&] { return accountStore().sortedNames(); }); });
     m_ui->ComboBox1->setFocus(Qt::OtherFocusReason);
     if (m_ui->ComboBox1->count() > 0)
         m_ui->ComboBox1->setCurrentIndex(0);
@@ -126,7 +125,7 @@ void Tloginfm::bitbtn4Click()
     if (!CheckComboFilled(m_ui->ComboBox1, QStringLiteral("必须选择用户！")) ||
         !CheckEditFilled(m_ui->Edit1, QStringLiteral("必须输入密码！")))
         return;
-    if (!accountVerifies(generalQuery(), name, trimmed(m_ui->Edit1->text()))) {
+    if (!accountVerifies(accountStore(), name, trimmed(m_ui->Edit1->text()))) {
         showMessage(this, QStringLiteral("密码不正确！请重新输入！"));
         m_ui->Edit1->clear();
         m_ui->Edit1->setFocus(Qt::OtherFocusReason);
@@ -161,13 +160,10 @@ void Tloginfm::FormClose()
 {
     // Nobody has signed in: the ledger stays unread and the program ends (done() closes the main
     // window once this window is gone, so the application sees its last window close).
-    if (m_tag != 1) {
-        closeGeneralQuery();
+    if (m_tag != 1)
         return;
-    }
     if (m_hostWindow)
         m_host->refresh();
-    closeGeneralQuery();
     if (!m_hostWindow)
         return;
     if (m_hostWindow->isVisible())
@@ -178,11 +174,11 @@ void Tloginfm::FormClose()
 
 void Tloginfm::logSignIn()
 {
-    Dataset &query = generalQuery();
-    ExecQuery(query, QStringLiteral("Insert into rz (username,btime) values (?,?)"),
-              {m_ui->ComboBox1->currentText(), dateTimeText(services().clock->now())});
-    // The row this insert made, not the highest: another desk may sign in at the same moment.
-    m_host->setSignInId(static_cast<int>(Tdmfm::instance()->ADOConnection1().lastInsertId()));
+    Tdmfm *dm = Tdmfm::instance();
+    if (!dm)
+        throw Error(QStringLiteral("数据库未连接"));
+    m_host->setSignInId(
+        static_cast<int>(dm->sessions().signIn(m_ui->ComboBox1->currentText(), services().clock->now())));
 }
 
 void Tloginfm::Button1Click()

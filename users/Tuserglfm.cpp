@@ -2,8 +2,9 @@
 
 #include "ui_Tuserglfm.h"
 
+#include "data/AccountStore.h"
 #include "data/Dataset.h"
-#include "data/Schema.h"
+#include "data/LedgerFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/Text.h"
@@ -101,7 +102,7 @@ void Tuserglfm::fillList()
     // Refilling is not a choice of the user: the chosen-name boxes keep their texts.
     const QSignalBlocker blocker(m_ui->ListBox1);
     m_ui->ListBox1->clear();
-    m_ui->ListBox1->addItems(accountNames(generalQuery()));
+    m_ui->ListBox1->addItems(accountNames(accountStore()));
 }
 
 bool Tuserglfm::LabeledEdit1KeyPress(QKeyEvent *key)
@@ -111,7 +112,7 @@ bool Tuserglfm::LabeledEdit1KeyPress(QKeyEvent *key)
 
 void Tuserglfm::BitBtn3Click()
 {
-    if (!accountVerifies(generalQuery(), administrator(), trimmed(m_ui->LabeledEdit1->text()))) {
+    if (!accountVerifies(accountStore(), administrator(), trimmed(m_ui->LabeledEdit1->text()))) {
         showMessage(this, QStringLiteral("密码不对！"));
         return;
     }
@@ -142,7 +143,7 @@ void Tuserglfm::BitBtn5Click()
         showMessage(this, QStringLiteral("请选择用户名！"));
         return;
     }
-    Dataset &query = generalQuery();
+    AccountStore &query = accountStore();
     // A name deleted meanwhile would otherwise be "reset" without touching a row.
     if (!accountExists(query, name)) {
         showMessage(this, QStringLiteral("该用户不存在！"));
@@ -159,7 +160,7 @@ void Tuserglfm::BitBtn7Click()
         showMessage(this, QStringLiteral("超级管理员只能有一个，不能增加"));
         return;
     }
-    Dataset &query = generalQuery();
+    AccountStore &query = accountStore();
     if (name.isEmpty()) {
         showMessage(this, QStringLiteral("请选择用户名！"));
     } else if (accountExists(query, name)) {
@@ -183,7 +184,7 @@ void Tuserglfm::BitBtn9Click()
         showMessage(this, QStringLiteral("请选择用户"));
         return;
     }
-    Dataset &query = generalQuery();
+    AccountStore &query = accountStore();
     if (!accountExists(query, name)) {
         showMessage(this, QStringLiteral("该用户不存在！"));
     } else if (askYesNo(this, QStringLiteral("警告！"),
@@ -202,7 +203,7 @@ void Tuserglfm::BitBtn2Click()
 
 void Tuserglfm::FormClose()
 {
-    closeGeneralQuery();
+    // The account store keeps nothing of this window's between calls.
 }
 
 } // namespace vadev

@@ -1,9 +1,9 @@
 // A worker for the kill -9 run (run.sh): writes, backs up or restores a ledger in a loop, telling on standard output
 // what it has finished, so that the run can kill it at any moment and count what was lost.
-#include "backup/LedgerCheck.h"
-#include "backup/LedgerRestore.h"
-#include "data/Connection.h"
-#include "data/DatabaseCopy.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/DatabaseCopy.h"
+#include "data/sqlite/LedgerCheck.h"
+#include "data/sqlite/LedgerRestore.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 // The same work as the program's, done with the SQLCipher C API into plain vectors: what each benchmark
 // compares the program with, measured in the same run.
-#include "data/Connection.h"
-#include "ledger/LedgerStatements.h"
+#include "data/sqlite/Connection.h"
+#include "support/BareStatements.h"
 
 #include <sqlcipher/sqlite3.h>
 

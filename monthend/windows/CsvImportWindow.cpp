@@ -1,6 +1,6 @@
 #include "monthend/windows/CsvImportWindow.h"
 
-#include "data/AppendRows.h"
+#include "data/LedgerStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Guard.h"
@@ -21,9 +21,9 @@
 
 namespace vadev {
 
-CsvImportWindow::CsvImportWindow(std::function<const Dataset &()> ledger, Connection &connection,
+CsvImportWindow::CsvImportWindow(std::function<const Dataset &()> ledger, LedgerStore &store,
                                  std::function<void()> written, QWidget *parent)
-    : QDialog(parent), m_ledger(std::move(ledger)), m_connection(connection), m_written(std::move(written)),
+    : QDialog(parent), m_ledger(std::move(ledger)), m_store(store), m_written(std::move(written)),
       m_file(new QLabel(QStringLiteral("（未选择）"), this)), m_encoding(new QLabel(QStringLiteral("—"), this)),
       m_delimiter(new QComboBox(this)), m_header(new QCheckBox(QStringLiteral("第一行是标题(&H)"), this)),
       m_preview(new QTableWidget(this)), m_result(new QLabel(this)), m_problems(new QListWidget(this)),
@@ -238,7 +238,7 @@ void CsvImportWindow::importLines()
         rows.reserve(m_check->good.size());
         for (const ImportLine &line : m_check->good)
             rows.push_back(line.values);
-        appendRowsAtomically(m_connection, QStringLiteral("data"), rows);
+        m_store.appendAll(rows);
         const size_t written = rows.size();
         m_check.reset();
         m_importButton->setEnabled(false);

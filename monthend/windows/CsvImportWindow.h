@@ -17,7 +17,7 @@ class QTableWidget;
 
 namespace vadev {
 
-class Connection;
+class LedgerStore;
 class Dataset;
 
 // 导入CSV: a file's first lines with each column mapped to a field, every line checked with the entry panel's
@@ -29,7 +29,7 @@ public:
     static constexpr int previewRows = 20;
 
     // ledger: every line of the ledger in memory, for the repeats; written: after lines were written.
-    CsvImportWindow(std::function<const Dataset &()> ledger, Connection &connection, std::function<void()> written,
+    CsvImportWindow(std::function<const Dataset &()> ledger, LedgerStore &store, std::function<void()> written,
                     QWidget *parent = nullptr);
     ~CsvImportWindow() override;
 
@@ -45,7 +45,7 @@ private:
     CsvMapping mapping() const;
 
     std::function<const Dataset &()> m_ledger;
-    Connection &m_connection;
+    LedgerStore &m_store;
     std::function<void()> m_written;
     QByteArray m_bytes;
     std::optional<CsvTable> m_table;

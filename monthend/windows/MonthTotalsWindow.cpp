@@ -27,10 +27,9 @@
 
 namespace vadev {
 
-MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, Connection &unused, QWidget *parent)
-    : QDialog(parent), m_ledger(std::move(ledger)), m_table(unused),
-      m_model(new SourceTableModel(m_table.source(), this)), m_printGrid(new TPrintGrid(this)),
-      m_year(new QSpinBox(this)), m_view(new QTableView(this)), m_chart(new QChart),
+MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, QWidget *parent)
+    : QDialog(parent), m_ledger(std::move(ledger)), m_model(new SourceTableModel(m_table.source(), this)),
+      m_printGrid(new TPrintGrid(this)), m_year(new QSpinBox(this)), m_view(new QTableView(this)), m_chart(new QChart),
       m_chartView(new QChartView(m_chart, this))
 {
     setObjectName(QStringLiteral("MonthTotalsWindow"));

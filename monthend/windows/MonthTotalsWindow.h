@@ -24,7 +24,7 @@ class TPrintGrid;
 class MonthTotalsWindow final : public QDialog {
     Q_OBJECT
 public:
-    MonthTotalsWindow(std::function<const Dataset &()> ledger, Connection &unused, QWidget *parent = nullptr);
+    MonthTotalsWindow(std::function<const Dataset &()> ledger, QWidget *parent = nullptr);
     ~MonthTotalsWindow() override;
 
     void recompute();

@@ -20,9 +20,9 @@
 
 namespace vadev {
 
-UnitBalancesWindow::UnitBalancesWindow(std::function<const Dataset &()> ledger, Connection &unused,
+UnitBalancesWindow::UnitBalancesWindow(std::function<const Dataset &()> ledger,
                                        std::function<void(const QString &)> showUnit, QWidget *parent)
-    : QDialog(parent), m_ledger(std::move(ledger)), m_showUnit(std::move(showUnit)), m_table(unused),
+    : QDialog(parent), m_ledger(std::move(ledger)), m_showUnit(std::move(showUnit)),
       m_model(new SourceTableModel(m_table.source(), this)), m_printGrid(new TPrintGrid(this)),
       m_byDate(new QCheckBox(QStringLiteral("按日期(&D)"), this)), m_from(new QDateEdit(this)),
       m_to(new QDateEdit(this)), m_view(new QTableView(this)), m_summary(new QLabel(this))

@@ -23,8 +23,8 @@ class UnitBalancesWindow final : public QDialog {
     Q_OBJECT
 public:
     // ledger: gives every line of the ledger in memory when asked; showUnit filters the ledger grid to a unit.
-    UnitBalancesWindow(std::function<const Dataset &()> ledger, Connection &unused,
-                       std::function<void(const QString &)> showUnit, QWidget *parent = nullptr);
+    UnitBalancesWindow(std::function<const Dataset &()> ledger, std::function<void(const QString &)> showUnit,
+                       QWidget *parent = nullptr);
     ~UnitBalancesWindow() override;
 
     void recompute();

@@ -1,7 +1,7 @@
 #include "support/Fixture.h"
 
-#include "data/Connection.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,11 @@
 #include "support/Scripted.h"
 
 #include "data/Tdmfm.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/RowMatch.h"
+#include "data/sqlite/Schema.h"
+#include "data/sqlite/SqlDataset.h"
+#include "data/sqlite/SqlQuery.h"
 #include "platform/Services.h"
 
 #include <QTemporaryDir>

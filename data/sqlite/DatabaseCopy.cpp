@@ -1,8 +1,6 @@
-#include "data/DatabaseCopy.h"
+#include "data/sqlite/DatabaseCopy.h"
 
-#include "data/Connection.h"
-#include "data/DbError.h"
-#include "data/DbMessages.h"
+#include "data/sqlite/Connection.h"
 #include "platform/PrivateFiles.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -16,9 +14,7 @@ void copyDatabase(Connection &from, Connection &to)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        throw DbError(
-            explainDbError(sqlite3_errcode(to.handle()), QString::fromUtf8(sqlite3_errmsg(to.handle())), to.path()),
-            sqlite3_errcode(to.handle()));
+        throw engineError(sqlite3_errcode(to.handle()), QString::fromUtf8(sqlite3_errmsg(to.handle())), to.path());
     // The busy handlers already waited on each lock; a step that still finds one taken is tried again
     // until the same time has passed once more.
     QElapsedTimer waited;
@@ -34,7 +30,7 @@ void copyDatabase(Connection &from, Connection &to)
     // Finishing an unfinished backup rolls the target's transaction back.
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw DbError(explainDbError(rc, engineErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))), to.path()), rc);
+        throw engineError(rc, engineErrorText(rc, QString::fromUtf8(sqlite3_errstr(rc))), to.path());
 }
 
 void writeDatabaseCopy(Connection &from, const QString &target, const QByteArray &key)

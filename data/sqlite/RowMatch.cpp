@@ -1,6 +1,6 @@
-#include "data/RowMatch.h"
+#include "data/sqlite/RowMatch.h"
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 
 #include <QStringList>
 
@@ -78,6 +78,30 @@ QStringList columnNames(const Connection &connection, const QString &table)
     while (statement.step())
         names << statement.value(1).toString();
     return names;
+}
+
+} // namespace vadev
+
+namespace vadev {
+
+void SqlRowWriter::updateIfUnchanged(const ReadRow &read, const QVariantMap &values)
+{
+    vadev::updateIfUnchanged(m_connection, read, values);
+}
+
+void SqlRowWriter::deleteIfUnchanged(const ReadRow &read)
+{
+    vadev::deleteIfUnchanged(m_connection, read);
+}
+
+QVariantMap SqlRowWriter::storedRow(const ReadRow &read)
+{
+    return readStoredRow(m_connection, read.table, read.keyColumn, read.key);
+}
+
+QStringList SqlRowWriter::fieldsOf(const QString &table)
+{
+    return columnNames(m_connection, table);
 }
 
 } // namespace vadev

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/DbError.h"
+#include "data/LedgerFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -9,14 +12,16 @@ struct sqlite3_stmt;
 
 namespace vadev {
 
-// The key of data.mdb: VADEV_DB_KEY in the environment, else the delivered default.
-QByteArray databaseKey();
-
 // The engine's message for a result code, with the system's reason where the code tells it.
 QString engineErrorText(int code, const QString &engineText);
+// The kind of failure an engine result code (extended or not) and message stand for.
+DbErrorKind errorKind(int code, const QString &engineText);
+// The DbError for a result code: the user's sentence, the engine's text and the kind.
+DbError engineError(int code, const QString &engineText, const QString &path = {});
 
 // One open SQLCipher database. Opening never creates a file; a wrong key, a missing, locked or
-// corrupt file fails with the engine's text before anything is written.
+// corrupt file fails with the engine's text before anything is written. Every connection knows the
+// ledger's text match as the SQL function contains_folding_ascii(text, wanted) (TextMatch.h).
 class Connection {
 public:
     Connection() = default;

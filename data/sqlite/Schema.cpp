@@ -1,8 +1,8 @@
-#include "data/Schema.h"
+#include "data/sqlite/Schema.h"
 
-#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/sqlite/Connection.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Text.h"
 

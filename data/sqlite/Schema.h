@@ -1,13 +1,12 @@
 #pragma once
 
+#include "data/LedgerFile.h"
+
 #include <QString>
 
 namespace vadev {
 
 class Connection;
-
-inline constexpr const char *administratorName = "超级管理员";
-inline constexpr const char *defaultPassword = "602";
 
 // The tables of data.mdb and the delivered file made from them.
 void createSchema(Connection &connection);

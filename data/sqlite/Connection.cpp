@@ -1,7 +1,7 @@
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 
-#include "data/DbError.h"
 #include "data/DbMessages.h"
+#include "data/TextMatch.h"
 #include "platform/PrivateFiles.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -9,14 +9,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <string_view>
 
 namespace vadev {
-
-QByteArray databaseKey()
-{
-    const QByteArray fromEnvironment = qgetenv("VADEV_DB_KEY");
-    return fromEnvironment.isEmpty() ? QByteArrayLiteral("jetpwd.key") : fromEnvironment;
-}
 
 QString engineErrorText(int code, const QString &engineText)
 {
@@ -26,6 +21,37 @@ QString engineErrorText(int code, const QString &engineText)
     return engineText;
 }
 
+DbErrorKind errorKind(int code, const QString &engineText)
+{
+    if (engineText.startsWith(QLatin1String("no such table")) || engineText.startsWith(QLatin1String("no such column")))
+        return DbErrorKind::NotALedger;
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return DbErrorKind::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbErrorKind::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return DbErrorKind::ReadOnly;
+    case SQLITE_FULL:
+        return DbErrorKind::Full;
+    case SQLITE_CANTOPEN:
+        return DbErrorKind::CannotOpen;
+    case SQLITE_IOERR:
+        return DbErrorKind::Io;
+    default:
+        return DbErrorKind::Other;
+    }
+}
+
+DbError engineError(int code, const QString &engineText, const QString &path)
+{
+    const DbErrorKind kind = errorKind(code, engineText);
+    return DbError(explainDbError(kind, engineText, path), kind);
+}
+
 namespace {
 // The engine's message, after a sentence that tells the user what happened and what to do.
 [[noreturn]] void fail(sqlite3 *db, const QString &path = {})
@@ -33,7 +59,24 @@ namespace {
     const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
     const QString text =
         db ? engineErrorText(code, QString::fromUtf8(sqlite3_errmsg(db))) : QStringLiteral("out of memory");
-    throw DbError(explainDbError(code, text, path), code);
+    throw engineError(code, text, path);
+}
+
+// contains_folding_ascii(text, wanted): the ledger's one rule for filters; a missing value matches nothing.
+void containsFoldingAsciiFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto view = [](sqlite3_value *value) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(value)));
+    };
+    // Both texts are read as UTF-8 before either view is taken: a later conversion would move the first.
+    const std::string_view text = view(arguments[0]);
+    const std::string_view wanted = view(arguments[1]);
+    sqlite3_result_int(context, containsFoldingAscii(text, wanted) ? 1 : 0);
 }
 
 QString fileOf(sqlite3 *db)
@@ -53,16 +96,14 @@ void Connection::open(const QString &path, const QByteArray &key)
     // sqlite3_open_v2 without SQLITE_OPEN_CREATE still accepts a missing file on some builds when the
     // path is a URI; say it plainly instead.
     if (!QFileInfo(path).isFile())
-        throw DbError(explainDbError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path),
-                      SQLITE_CANTOPEN);
+        throw engineError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path);
     openWith(path, key, SQLITE_OPEN_READWRITE);
 }
 
 void Connection::openReadOnly(const QString &path, const QByteArray &key)
 {
     if (!QFileInfo(path).isFile())
-        throw DbError(explainDbError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path),
-                      SQLITE_CANTOPEN);
+        throw engineError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"), path);
     openWith(path, key, SQLITE_OPEN_READONLY);
 }
 
@@ -80,11 +121,14 @@ void Connection::openWith(const QString &path, const QByteArray &key, int flags)
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         const int code = db ? sqlite3_errcode(db) : SQLITE_NOMEM;
         sqlite3_close(db);
-        throw DbError(explainDbError(code, text, path), code);
+        throw engineError(code, text, path);
     }
     try {
         // An empty key is a plain database (the schema made in memory to compare a restore source with).
         if (!key.isEmpty() && sqlite3_key(db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
+            fail(db, path);
+        if (sqlite3_create_function_v2(db, "contains_folding_ascii", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       containsFoldingAsciiFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(db, path);
         // A second copy of the program may hold the lock for a while: a commit, a backup, a restore.
         sqlite3_busy_timeout(db, busyTimeoutMs);

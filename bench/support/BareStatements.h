@@ -1,24 +1,27 @@
-#include "ledger/LedgerStatements.h"
+#pragma once
 
+// The statements a plain program would run for the ledger's queries: what the benchmarks set the program's
+// figures beside. The program itself asks its store with typed queries.
+#include "ledger/QuickFilter.h"
 #include "platform/Text.h"
 
-namespace vadev {
+#include <QString>
+#include <QVariantList>
 
-SqlStatement allLinesStatement()
+namespace vadev::bench {
+
+struct SqlStatement {
+    QString sql;
+    QVariantList params;
+};
+
+inline SqlStatement allLinesStatement()
 {
     return {QStringLiteral("select * from data order by day1"), {}};
 }
 
-SqlStatement monthStatement(const QDate &today)
-{
-    // day1 holds yyyy-mm-dd, so a half-open text range is exactly one month, whatever the digits of
-    // the month and the year.
-    const QDate first(today.year(), today.month(), 1);
-    return {QStringLiteral("select * from data where day1>=? and day1<? order by day1"),
-            {dateText(first), dateText(first.addMonths(1))}};
-}
-
-QString containsPattern(const QString &text)
+// A LIKE pattern (with ESCAPE '\') that finds the text anywhere, every character taken literally.
+inline QString containsPattern(const QString &text)
 {
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -32,7 +35,7 @@ QString containsPattern(const QString &text)
     return escaped;
 }
 
-SqlStatement quickQueryStatement(const QuickFilter &filter)
+inline SqlStatement quickQueryStatement(const QuickFilter &filter)
 {
     SqlStatement statement{QStringLiteral("select * from data where o='1' "), {}};
     const auto contains = [&](const char *column, const QString &text) {
@@ -59,4 +62,4 @@ SqlStatement quickQueryStatement(const QuickFilter &filter)
     return statement;
 }
 
-} // namespace vadev
+} // namespace vadev::bench

@@ -1,9 +1,10 @@
-#include "ledger/LedgerController.h"
+#include "app/LedgerController.h"
 
-#include "ui_EntryPanel.h"
+#include "ledger/ui_EntryPanel.h"
 
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
-#include "data/mylib.h"
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
@@ -27,7 +28,7 @@ namespace vadev {
 
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
     : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
-      m_baseQuery(allLinesStatement().sql)
+      m_baseQuery(LedgerQuery::allLines())
 {
     setObjectName(QStringLiteral("ledgerController"));
     const LedgerControls &ui = m_controls;
@@ -47,12 +48,6 @@ LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &e
                                           ui.dateFilterCheck, ui.monthFilterCheck, ui.balanceButton})
         w->setAccessibleName(w->property("text").toString());
     dataModule();
-}
-
-void LedgerController::setBaseQuery(const QString &sql, const QVariantList &params)
-{
-    m_baseQuery = sql;
-    m_baseQueryParams = params;
 }
 
 void LedgerController::refresh()
@@ -88,7 +83,7 @@ void LedgerController::applyStoredMonthFilter()
         m_controls.monthFilterCheck->setChecked(true);
         refresh();
     } else if (n0 == QLatin1String("yes")) {
-        setBaseQuery(allLinesStatement().sql);
+        setBaseQuery(LedgerQuery::allLines());
         m_controls.monthFilterCheck->setChecked(false);
         refresh();
     }
@@ -102,8 +97,8 @@ LedgerGrid &LedgerController::grid()
 Tdmfm *LedgerController::dataModule()
 {
     Tdmfm *dm = Tdmfm::instance();
-    if (dm && grid().dataset() != &dm->ADOQuery15())
-        grid().setDataset(&dm->ADOQuery15());
+    if (dm && grid().dataset() != &dm->ledgerView())
+        grid().setDataset(&dm->ledgerView());
     return dm;
 }
 
@@ -114,7 +109,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, m_entryPanel, m_baseQuery, m_baseQueryParams);
+        refreshLedger(*dm, m_entryPanel, m_baseQuery);
     });
 }
 
@@ -171,15 +166,15 @@ void LedgerController::runQuery(const QuickFilter &filter)
     Tdmfm *dm = dataModule();
     if (!dm)
         return;
-    const SqlStatement statement = quickQueryStatement(filter);
-    Dataset &view = dm->ADOQuery15();
-    // A keystroke narrows the lines already read, unless the file was written since they were.
-    if (auto rows = quickQueryInMemory(view, filter)) {
-        view.showStoredRows(std::move(*rows), statement.sql, statement.params);
+    const LedgerQuery query = quickQuery(filter);
+    Dataset &view = dm->ledgerView();
+    // A keystroke narrows the lines already read, unless the ledger was written since they were.
+    if (auto rows = queryInMemory(view, dm->ledger(), query)) {
+        view.showStoredRows(std::move(*rows), query);
         return;
     }
     const BusyCursor busy;
-    OpenQuery(view, statement.sql, statement.params);
+    dm->ledger().load(view, query);
 }
 
 void LedgerController::showUnit(const QString &unit)
@@ -220,8 +215,7 @@ void LedgerController::expenseFilterCheckClick(bool checked)
 void LedgerController::monthFilterCheckClick(bool checked)
 {
     guarded(m_window, [&] {
-        const SqlStatement statement = checked ? monthStatement(services().clock->today()) : allLinesStatement();
-        setBaseQuery(statement.sql, statement.params);
+        setBaseQuery(checked ? LedgerQuery::month(services().clock->today()) : LedgerQuery::allLines());
         refresh();
         services().settings->write(QStringLiteral("n0"), checked ? QStringLiteral("no") : QStringLiteral("yes"));
     });

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ledger/LedgerStatements.h"
+#include "data/LedgerQuery.h"
+#include "ledger/QuickFilter.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 
 #include <optional>
 
@@ -44,10 +44,9 @@ public:
     // window: parent of the messages; entryPanel: whose lists the refresh fills.
     LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window);
 
-    // The statement the refresh runs.
-    const QString &baseQuery() const { return m_baseQuery; }
-    const QVariantList &baseQueryParams() const { return m_baseQueryParams; }
-    void setBaseQuery(const QString &sql, const QVariantList &params = {});
+    // The query the refresh loads.
+    const LedgerQuery &baseQuery() const { return m_baseQuery; }
+    void setBaseQuery(const LedgerQuery &query) { m_baseQuery = query; }
     // Every part brings the ledger up to date through a click on "全部记录".
     void refresh();
     // While one lives, refreshes wait and then run once: a sign-in that applies the month filter and then
@@ -92,8 +91,7 @@ private:
     LedgerControls m_controls;
     EntryPanel &m_entryPanel;
     QWidget *m_window;
-    QString m_baseQuery;
-    QVariantList m_baseQueryParams;
+    LedgerQuery m_baseQuery;
     int m_refreshHeld = 0;
     bool m_refreshWanted = false;
 };

@@ -1,6 +1,6 @@
-#include "data/AppendRows.h"
+#include "data/sqlite/AppendRows.h"
 
-#include "data/Connection.h"
+#include "data/sqlite/Connection.h"
 
 #include <QStringList>
 

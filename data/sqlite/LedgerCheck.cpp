@@ -1,8 +1,8 @@
-#include "backup/LedgerCheck.h"
+#include "data/sqlite/LedgerCheck.h"
 
-#include "data/Connection.h"
 #include "data/PasswordHash.h"
-#include "data/Schema.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/Schema.h"
 #include "platform/Error.h"
 
 #include <QMap>
@@ -91,11 +91,9 @@ QString accountProblem(const Connection &connection)
 }
 } // namespace
 
-QString ledgerProblem(const QString &path, const QByteArray &key)
+QString ledgerProblem(const Connection &connection)
 {
     try {
-        Connection connection;
-        connection.openReadOnly(path, key);
         // In this order: the integrity check and the accounts are read only once the schema is known to be ours.
         QString problem = schemaProblem(connection);
         if (problem.isEmpty())
@@ -103,6 +101,17 @@ QString ledgerProblem(const QString &path, const QByteArray &key)
         if (problem.isEmpty())
             problem = accountProblem(connection);
         return problem;
+    } catch (const Error &e) {
+        return e.message();
+    }
+}
+
+QString ledgerProblem(const QString &path, const QByteArray &key)
+{
+    try {
+        Connection connection;
+        connection.openReadOnly(path, key);
+        return ledgerProblem(connection);
     } catch (const Error &e) {
         return e.message();
     }

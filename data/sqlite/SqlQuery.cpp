@@ -1,7 +1,7 @@
-#include "data/mylib.h"
+#include "data/sqlite/SqlQuery.h"
 
-#include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/sqlite/SqlDataset.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +19,7 @@ QString identifier(const QString &name)
 }
 } // namespace
 
-void OpenQuery(Dataset &query, const QString &sql, const QVariantList &params)
+void OpenQuery(SqlDataset &query, const QString &sql, const QVariantList &params)
 {
     // open() closes the query before the statement runs, so a failing statement leaves it closed; the
     // grid then redraws once for the new rows instead of once for the closed query and once more.
@@ -28,7 +28,7 @@ void OpenQuery(Dataset &query, const QString &sql, const QVariantList &params)
     query.open();
 }
 
-void ExecQuery(Dataset &query, const QString &sql, const QVariantList &params)
+void ExecQuery(SqlDataset &query, const QString &sql, const QVariantList &params)
 {
     query.close();
     query.setSql(QString());
@@ -36,13 +36,13 @@ void ExecQuery(Dataset &query, const QString &sql, const QVariantList &params)
     query.execute();
 }
 
-void OpenGroupedQuery(Dataset &query, const QString &column, const QString &table)
+void OpenGroupedQuery(SqlDataset &query, const QString &column, const QString &table)
 {
     const QString c = identifier(column);
     OpenQuery(query, QStringLiteral("select %1 from %2 group by %1 order by %1").arg(c, identifier(table)));
 }
 
-QStringList columnValues(Dataset &query, const QString &column, const QString &table)
+QStringList columnValues(SqlDataset &query, const QString &column, const QString &table)
 {
     OpenGroupedQuery(query, column, table);
     const int count = query.recordCount();

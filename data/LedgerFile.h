@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+namespace vadev {
+
+inline constexpr const char *administratorName = "超级管理员";
+inline constexpr const char *defaultPassword = "602";
+// The ledger's file name in its folder.
+inline constexpr const char *ledgerFileName = "data.mdb";
+
+// The key of a ledger file: VADEV_DB_KEY in the environment, else the delivered default.
+QByteArray databaseKey();
+
+// A file offered to replace the ledger, opened once: what is checked is what is copied, even if the file at its
+// path is replaced meanwhile.
+class RestoreSource {
+public:
+    virtual ~RestoreSource() = default;
+    // Why it may not become the ledger, or an empty text when it is a whole ledger of this program: exactly the
+    // program's tables and columns and no other objects, every page intact, every password a hash of ours whose
+    // cost is no higher than ours. The file is never written.
+    virtual QString problem() = 0;
+    // Replaces the ledger at ledger with this source (after problem() said nothing): a copy of the current ledger
+    // is kept under keptLedgerName first, then the ledger takes the source's content in one step that other
+    // copies of the program see whole, before or after. Returns the kept copy's path (empty when there was no
+    // ledger to keep); throws Error, the ledger as it was.
+    virtual QString restoreOver(const QString &ledger, const QDateTime &when) = 0;
+};
+
+// What only a ledger kept in a file of its own offers: making one, a consistent copy for a backup and the
+// restore. Every file it writes is private to the user.
+class LedgerFile {
+public:
+    virtual ~LedgerFile() = default;
+    // A new ledger at path (which must not exist yet) with the administrator's account; never half-made.
+    virtual void create(const QString &path) = 0;
+    // A consistent copy of the ledger at ledger into the new, empty file target, while other copies of the
+    // program may go on writing the ledger.
+    virtual void copy(const QString &ledger, const QString &target) = 0;
+    // Opens a restore source; a file that cannot be opened at all is reported by its problem().
+    virtual std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) = 0;
+};
+
+// The file engine with the given key.
+std::unique_ptr<LedgerFile> ledgerFile(const QByteArray &key = databaseKey());
+
+// The dated name under which a ledger replaced at when is kept beside it: data.mdb.before-restore-YYYYMMDD-HHMMSS.
+QString keptLedgerName(const QString &ledger, const QDateTime &when);
+
+} // namespace vadev

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/LedgerQuery.h"
+#include "data/ReadRow.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace vadev {
+
+class Dataset;
+
+// The ledger's lines wherever they are kept. Every engine keeps this contract, and the layers above data/ know
+// nothing else of it: no statement, no engine name, no engine's result code.
+//
+// A line is a map of field name to value: "a" category, "day1" date as yyyy-mm-dd, "b" summary, "c" unit,
+// "1" to "6" the amounts (income total, received, receivable, expense total, paid, payable), "o" the quick-query
+// mark ("1": shown), and the key "id", which the store gives a new line and which never changes.
+//
+// Errors are DbError with a kind (DbError.h); a write refused because the line changed since it was read is
+// RowChangedError, and nothing is written then.
+class LedgerStore : public RowWriter {
+public:
+    // Replaces what the view holds with the lines the query finds, in the query's order. The view remembers the
+    // query and the change stamp taken before the lines were read; a failed load leaves it closed. Edits and
+    // deletes of the view's rows come back to this store.
+    virtual void load(Dataset &view, const LedgerQuery &query) = 0;
+    // Stores a new line from the given fields; returns its key.
+    virtual qint64 append(const QVariantMap &values) = 0;
+    // Stores every line in one transaction: all of them, or, when one of them fails, none. Every line names
+    // the same fields (those of the first).
+    virtual void appendAll(const std::vector<QVariantMap> &lines) = 0;
+    // Every distinct summary and unit, ascending as the store compares them (letter case ignored); a line
+    // without one adds an empty text.
+    virtual QStringList summaries() = 0;
+    virtual QStringList units() = 0;
+    // Differs from an earlier answer whenever the ledger was written since, by this or another connection.
+    virtual quint64 changeStamp() const = 0;
+};
+
+} // namespace vadev

@@ -1,0 +1,152 @@
+#include "data/sqlite/LedgerRestore.h"
+
+#include "data/DbError.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/DatabaseCopy.h"
+#include "data/sqlite/LedgerCheck.h"
+#include "data/sqlite/Schema.h"
+#include "platform/PrivateFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vadev {
+
+namespace {
+QString journalOf(const QString &database)
+{
+    return database + QStringLiteral("-journal");
+}
+
+// Taken before the new name is written, so two restores in one second keep both replaced ledgers.
+QString freeName(const QString &wanted)
+{
+    QString name = wanted;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo::exists(journalOf(name)); ++n)
+        name = wanted + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// Only this says the file itself cannot be a ledger; a lock or a full disk says nothing about the file.
+bool unreadable(const DbError &e)
+{
+    return e.kind() == DbErrorKind::Damaged;
+}
+
+// The ledger is missing or no database: it goes aside whole, with the journal beside it (which belongs to it
+// and must never be played into the new file), and a new file with the source's pages takes its place.
+void replaceUnreadable(Connection &source, const QString &ledger, const QString &kept, const QByteArray &key)
+{
+    const QString temporary = createPrivateFileBeside(ledger);
+    try {
+        {
+            Connection fresh;
+            fresh.create(temporary, key);
+            copyDatabase(source, fresh);
+        }
+        syncFile(temporary);
+        if (QFileInfo::exists(ledger))
+            renameDurably(ledger, kept);
+        if (QFileInfo::exists(journalOf(ledger)))
+            renameDurably(journalOf(ledger), journalOf(kept));
+        renameNoReplace(temporary, ledger);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+} // namespace
+
+QString restoreLedger(const QString &source, const QString &ledger, const QByteArray &key, const QDateTime &when)
+{
+    Connection from;
+    from.openReadOnly(source, key);
+    return restoreLedger(from, ledger, key, when);
+}
+
+QString restoreLedger(Connection &from, const QString &ledger, const QByteArray &key, const QDateTime &when)
+{
+    QString kept = freeName(keptLedgerName(ledger, when));
+    Connection live;
+    try {
+        // Opening reads the schema, which rolls back a hot journal another copy left behind.
+        live.open(ledger, key);
+    } catch (const DbError &e) {
+        if (QFileInfo::exists(ledger) && !unreadable(e))
+            throw;
+        replaceUnreadable(from, ledger, kept, key);
+        return QFileInfo::exists(kept) ? kept : QString();
+    }
+    writeDatabaseCopy(live, kept, key);
+    copyDatabase(from, live);
+    return kept;
+}
+
+namespace {
+class SqliteRestoreSource final : public RestoreSource {
+public:
+    SqliteRestoreSource(const QString &path, QByteArray key) : m_key(std::move(key))
+    {
+        try {
+            m_connection.openReadOnly(path, m_key);
+            // One read transaction from the check to the copy: what was checked is what is copied, even while
+            // another connection writes the file.
+            m_connection.exec(QStringLiteral("BEGIN"));
+            m_connection.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const Error &e) {
+            m_openProblem = e.message();
+            m_connection.close();
+        }
+    }
+
+    QString problem() override
+    {
+        if (!m_openProblem.isEmpty())
+            return m_openProblem;
+        return ledgerProblem(m_connection);
+    }
+
+    QString restoreOver(const QString &ledger, const QDateTime &when) override
+    {
+        if (!m_openProblem.isEmpty())
+            throw Error(m_openProblem);
+        return restoreLedger(m_connection, ledger, m_key, when);
+    }
+
+private:
+    QByteArray m_key;
+    Connection m_connection;
+    QString m_openProblem;
+};
+
+class SqliteLedgerFile final : public LedgerFile {
+public:
+    explicit SqliteLedgerFile(QByteArray key) : m_key(std::move(key)) {}
+
+    void create(const QString &path) override { createDatabase(path, m_key); }
+
+    void copy(const QString &ledger, const QString &target) override
+    {
+        Connection live;
+        live.open(ledger, m_key);
+        Connection copy;
+        copy.create(target, m_key);
+        copyDatabase(live, copy);
+    }
+
+    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) override
+    {
+        return std::make_unique<SqliteRestoreSource>(path, m_key);
+    }
+
+private:
+    QByteArray m_key;
+};
+} // namespace
+
+std::unique_ptr<LedgerFile> sqliteLedgerFile(const QByteArray &key)
+{
+    return std::make_unique<SqliteLedgerFile>(key);
+}
+
+} // namespace vadev
