@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace vadev {
 
@@ -154,18 +156,43 @@ void LedgerController::queryButtonClick()
         if (!dm)
             return;
         // A date box that cannot be read stops here, before the rows shown are given up.
-        const auto filter = readFilter();
-        if (!filter)
-            return;
-        const LedgerQuery query = quickQuery(*filter);
-        Dataset &view = dm->ledgerView();
-        // A keystroke narrows the lines already read, unless the ledger was written since they were.
-        if (auto rows = queryInMemory(view, dm->ledger(), query)) {
-            view.showStoredRows(std::move(*rows), query);
-            return;
+        if (const auto filter = readFilter())
+            runQuery(*filter);
+    });
+}
+
+void LedgerController::runQuery(const QuickFilter &filter)
+{
+    Tdmfm *dm = dataModule();
+    if (!dm)
+        return;
+    const LedgerQuery query = quickQuery(filter);
+    Dataset &view = dm->ledgerView();
+    // A keystroke narrows the lines already read, unless the ledger was written since they were.
+    if (auto rows = queryInMemory(view, dm->ledger(), query)) {
+        view.showStoredRows(std::move(*rows), query);
+        return;
+    }
+    const BusyCursor busy;
+    dm->ledger().load(view, query);
+}
+
+void LedgerController::showUnit(const QString &unit)
+{
+    guarded(m_window, [&] {
+        const QSignalBlocker summary(m_controls.summaryFilterEdit);
+        const QSignalBlocker unitBox(m_controls.unitFilterEdit);
+        m_controls.summaryFilterEdit->clear();
+        m_controls.unitFilterEdit->setText(unit);
+        for (QCheckBox *check : {m_controls.incomeFilterCheck, m_controls.expenseFilterCheck,
+                                 m_controls.dateFilterCheck, m_controls.monthFilterCheck}) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(false);
         }
-        const BusyCursor busy;
-        dm->ledger().load(view, query);
+        QuickFilter filter;
+        filter.unit = unit;
+        filter.wholeUnit = true;
+        runQuery(filter);
     });
 }
 

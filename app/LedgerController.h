@@ -72,6 +72,8 @@ public:
     void expenseFilterCheckClick(bool checked);
     void monthFilterCheckClick(bool checked);
     void balanceButtonClick();
+    // Shows every line of one unit (its whole name, letter case aside): the other filters are cleared.
+    void showUnit(const QString &unit);
 
     // The filters as the panel holds them; nothing when a date box cannot be read (after saying why).
     std::optional<QuickFilter> readFilter();
@@ -84,6 +86,7 @@ private:
     // The data module of this run, with the grid bound to its ledger view; nullptr before it exists.
     Tdmfm *dataModule();
     std::optional<QDate> readDate(QDateEdit *box);
+    void runQuery(const QuickFilter &filter);
 
     LedgerControls m_controls;
     EntryPanel &m_entryPanel;

@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "resources/ProgramIcon.h"
+#include "users/DesktopEntry.h"
 #include "users/Tloginfm.h"
 
 #include <QApplication>
@@ -36,8 +37,9 @@ void useProgramFonts(QApplication &app)
     app.setFont(font);
 }
 
-int runProgram(QApplication &app, bool upgradeChecks)
+int runProgram(QApplication &app, bool upgradeChecks, bool desktopShortcut)
 {
+    setDesktopEntryWanted(desktopShortcut);
     QApplication::setApplicationName(productName());
     QApplication::setOrganizationName(QStringLiteral("vorvik"));
     QApplication::setWindowIcon(programIcon());

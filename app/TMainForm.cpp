@@ -8,6 +8,7 @@
 #include "app/AutoBackupRunner.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LedgerController.h"
+#include "app/MonthEndCommands.h"
 #include "data/SessionLog.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
@@ -75,6 +76,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent), m_ui(std::make_uniq
     m_printExport = new PrintExportActions(this, m_ui->ToolButton22, m_ui->DBGrid1);
     m_ui->DBGrid1->insertMenuItem(m_printExport->Excel1());
     m_ui->DBGrid1->insertMenuItem(m_printExport->N5());
+    auto *monthEnd = new MonthEndCommands(
+        this, m_ui->ToolButton22,
+        {m_ui->DBGrid1, [this](const QString &unit) { m_ledger->showUnit(unit); }, [this] { refresh(); }});
+    m_ui->DBGrid1->insertMenuItem(monthEnd->menu()->menuAction());
     const QString gridHint = QStringLiteral("点列标题进行排序，双击记录进行修改");
     m_ui->DBGrid1->setToolTip(gridHint);
     m_ui->DBGrid1->setStatusTip(gridHint);

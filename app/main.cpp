@@ -21,6 +21,10 @@ int main(int argc, char *argv[])
             std::fputs("自动升级：关闭（由系统的软件包管理器升级）\n"
                        "Self-upgrade: off (upgrades come from the system's package manager)\n",
                        stdout);
+        if (options.version && !VADEV_DESKTOP_SHORTCUT)
+            std::fputs("桌面快捷方式：不写入（由软件包的菜单项启动）\n"
+                       "Desktop shortcut: off (the package's menu entry starts the program)\n",
+                       stdout);
         return 0;
     }
     if (!options.unknown.isEmpty()) {
@@ -33,5 +37,5 @@ int main(int argc, char *argv[])
     vadev::holdRunningCopyLock(QCoreApplication::applicationFilePath());
     vadev::useWindowDialogs();
     // A program installed from a package is upgraded by the package manager and never asks the server.
-    return vadev::runProgram(app, VADEV_SELF_UPGRADE != 0);
+    return vadev::runProgram(app, VADEV_SELF_UPGRADE != 0, VADEV_DESKTOP_SHORTCUT != 0);
 }

@@ -19,6 +19,7 @@ struct LedgerQuery {
     bool flaggedOnly = false; // only lines marked as shown in the quick query
     QString summaryContains;  // empty: any summary
     QString unitContains;     // empty: any unit
+    bool unitWhole = false;   // unitContains is the whole unit name (ASCII letter case aside), not a part of it
     unsigned category = AnyCategory;
     std::optional<QDate> from; // inclusive
     std::optional<QDate> to;   // inclusive

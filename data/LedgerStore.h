@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace vadev {
 
 class Dataset;
@@ -27,6 +29,9 @@ public:
     virtual void load(Dataset &view, const LedgerQuery &query) = 0;
     // Stores a new line from the given fields; returns its key.
     virtual qint64 append(const QVariantMap &values) = 0;
+    // Stores every line in one transaction: all of them, or, when one of them fails, none. Every line names
+    // the same fields (those of the first).
+    virtual void appendAll(const std::vector<QVariantMap> &lines) = 0;
     // Every distinct summary and unit, ascending as the store compares them (letter case ignored); a line
     // without one adds an empty text.
     virtual QStringList summaries() = 0;

@@ -14,6 +14,7 @@ public:
     __extension__ typedef __int128 Exact;
 
     void add(double value);
+    void addExact(Exact tenThousandths) { m_tenThousandths += tenThousandths; }
     void clear()
     {
         m_tenThousandths = 0;

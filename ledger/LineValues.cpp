@@ -82,4 +82,29 @@ QVariantMap lineValues(const LineTexts &texts)
     return values;
 }
 
+QString missingFieldMessage(const LineTexts &texts)
+{
+    const std::pair<const QString *, const char *> required[] = {
+        {&texts.category, "收支类别必须输入！"}, {&texts.summary, "项目摘要必须输入！"},
+        {&texts.income, "收入合计必须输入！"},   {&texts.received, "已收金额必须输入！"},
+        {&texts.expense, "支出合计必须输入！"},  {&texts.paid, "已付金额必须输入！"}};
+    for (const auto &[text, message] : required)
+        if (trimmed(*text).isEmpty())
+            return QString::fromUtf8(message);
+    return QString();
+}
+
+QVariantMap checkedLineValues(LineTexts texts)
+{
+    const QString missing = missingFieldMessage(texts);
+    if (!missing.isEmpty())
+        throw Error(missing);
+    const QString category = trimmed(texts.category);
+    if (category != QStringLiteral("收入") && category != QStringLiteral("支出"))
+        throw Error(QStringLiteral("收支类别“%1”无效：只能是“收入”或“支出”。").arg(category));
+    texts.receivable = differenceText(texts.income, texts.received);
+    texts.payable = differenceText(texts.expense, texts.paid);
+    return lineValues(texts);
+}
+
 } // namespace vadev

@@ -44,4 +44,13 @@ double amountValue(const QString &text);
 // The column values of data to write. Every conversion happens here, before anything is written.
 QVariantMap lineValues(const LineTexts &texts);
 
+// What the entry panel says of the first of its required boxes that is empty (category, summary, the four
+// amounts, in the panel's order); empty when every one is filled.
+QString missingFieldMessage(const LineTexts &texts);
+
+// A line written without the panel, as the panel would write it: the required boxes, the category one of the
+// two the panel offers, the outstanding parts computed from the totals, then lineValues. Throws vadev::Error
+// with the first reason.
+QVariantMap checkedLineValues(LineTexts texts);
+
 } // namespace vadev

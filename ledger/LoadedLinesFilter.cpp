@@ -50,11 +50,13 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
         const int index = view.fieldIndex(QString::fromLatin1(field));
         return index >= 0 && isTextColumn(view.column(index)) ? &view.column(index) : nullptr;
     };
-    const auto contains = [&](const char *field, const QString &wanted) {
+    // A whole match is a match as long as the wanted text.
+    const auto contains = [&](const char *field, const QString &wanted, bool whole) {
         const Column *column = textColumn(field);
         if (column)
             conditions.push_back(condition(*column, [&](const QString &text) {
-                return containsFoldingAscii(QStringView(text), QStringView(wanted));
+                return (!whole || text.size() == wanted.size()) &&
+                       containsFoldingAscii(QStringView(text), QStringView(wanted));
             }));
         return column != nullptr;
     };
@@ -64,10 +66,10 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
             return std::nullopt;
         conditions.push_back(condition(*flags, [](const QString &text) { return text == QLatin1String("1"); }));
     }
-    if ((!query.summaryContains.isEmpty() && !contains("b", query.summaryContains)) ||
-        (!query.unitContains.isEmpty() && !contains("c", query.unitContains)) ||
-        ((query.category & LedgerQuery::Income) && !contains("a", categoryWord(LedgerQuery::Income))) ||
-        ((query.category & LedgerQuery::Expense) && !contains("a", categoryWord(LedgerQuery::Expense))))
+    if ((!query.summaryContains.isEmpty() && !contains("b", query.summaryContains, false)) ||
+        (!query.unitContains.isEmpty() && !contains("c", query.unitContains, query.unitWhole)) ||
+        ((query.category & LedgerQuery::Income) && !contains("a", categoryWord(LedgerQuery::Income), false)) ||
+        ((query.category & LedgerQuery::Expense) && !contains("a", categoryWord(LedgerQuery::Expense), false)))
         return std::nullopt;
 
     // The load's order is date, then key; only days read as dates keep it meaningful for a range.

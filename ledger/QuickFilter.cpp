@@ -8,6 +8,7 @@ LedgerQuery quickQuery(const QuickFilter &filter)
     query.flaggedOnly = true;
     query.summaryContains = filter.summary;
     query.unitContains = filter.unit;
+    query.unitWhole = filter.wholeUnit;
     query.category = (filter.income ? LedgerQuery::Income : 0u) | (filter.expense ? LedgerQuery::Expense : 0u);
     if (filter.byDate) {
         query.from = filter.from;

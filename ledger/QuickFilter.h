@@ -11,6 +11,7 @@ namespace vadev {
 struct QuickFilter {
     QString summary;
     QString unit;
+    bool wholeUnit = false; // the unit is the whole name (letter case aside), not a part of it
     bool income = false;
     bool expense = false;
     bool byDate = false;

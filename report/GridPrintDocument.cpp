@@ -112,8 +112,17 @@ void GridPrintDocument::measure()
     m_footerHeight += 2 * m_padY;
 }
 
+QRectF GridPrintDocument::pictureRect(const QImage &picture, qreal y) const
+{
+    const QSizeF size =
+        QSizeF(picture.size()).scaled(QSizeF(m_content.width(), m_content.height() / 2), Qt::KeepAspectRatio);
+    return QRectF(m_content.left() + (m_content.width() - size.width()) / 2, y, size.width(), size.height());
+}
+
 qreal GridPrintDocument::paragraphHeight(const PrintParagraph &paragraph) const
 {
+    if (!paragraph.picture.isNull())
+        return pictureRect(paragraph.picture, 0).height();
     const QFontMetricsF metrics(font(paragraph.font));
     if (paragraph.text.isEmpty())
         return metrics.lineSpacing();
@@ -214,6 +223,11 @@ qreal GridPrintDocument::paintParagraphs(QPainter &painter, const QList<PrintPar
 {
     for (const PrintParagraph &p : paragraphs) {
         const qreal height = paragraphHeight(p);
+        if (!p.picture.isNull()) {
+            painter.drawImage(pictureRect(p.picture, y), p.picture);
+            y += height;
+            continue;
+        }
         painter.setFont(font(p.font));
         painter.setPen(p.font.colour);
         painter.drawText(QRectF(m_content.left(), y, m_content.width(), height), alignFlags | p.alignment, p.text);

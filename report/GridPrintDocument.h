@@ -66,6 +66,7 @@ private:
     QFont gridFont(qreal scale) const;
     qreal paragraphsHeight(const QList<PrintParagraph> &paragraphs) const;
     qreal paragraphHeight(const PrintParagraph &paragraph) const;
+    QRectF pictureRect(const QImage &picture, qreal y) const;
     qreal rowHeight(int row) const;
     qreal textHeight(const QString &text, qreal width) const;
     qreal gridTop(const Page &page) const;

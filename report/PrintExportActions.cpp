@@ -28,25 +28,50 @@ PrintExportActions::PrintExportActions(QWidget *window, QAbstractButton *printBu
 
 PrintExportActions::~PrintExportActions() = default;
 
-void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid)
+void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid, const QString &title)
 {
     exporter.setGrid(grid);
     exporter.setShowProgress(true);
-    exporter.setTitleName(QStringLiteral("财务统计报表"));
+    exporter.setTitleName(title);
     exporter.setBeginDate(QString());
     exporter.setEndDate(QString());
     exporter.setUserName(productName());
 }
 
+void previewGrid(QWidget *window, TPrintGrid &printGrid, GridSource *grid, const QString &heading,
+                 const QImage &picture)
+{
+    guarded(window, [&] {
+        if (!grid)
+            return;
+        printGrid.setGrid(grid);
+        printGrid.setHeading(heading, picture);
+        printGrid.setSubstitutions({{QStringLiteral("%[Today]"), dateText(services().clock->today())}});
+        printGrid.Preview(window);
+    });
+}
+
+void exportGridToXls(QWidget *window, GridSource *grid, const QString &title)
+{
+    guarded(window, [&] {
+        TGridToExcel exporter(window);
+        setUpLedgerExport(exporter, grid, title);
+        FileRequest request;
+        request.kind = FileRequest::Save;
+        request.filter = QStringLiteral("Microsoft Excel xls文件 (*.xls)");
+        request.defaultSuffix = QStringLiteral("xls");
+        request.confirmOverwrite = false; // the exporter asks in its own words
+        const QString path = services().dialogs->chooseFile(window, request);
+        if (path.isEmpty())
+            return;
+        exporter.setFileName(path);
+        exporter.Export();
+    });
+}
+
 void PrintExportActions::ToolButton22Click()
 {
-    guarded(m_window, [this] {
-        if (!m_grid)
-            return;
-        m_printGrid->setGrid(m_grid);
-        m_printGrid->setSubstitutions({{QStringLiteral("%[Today]"), dateText(services().clock->today())}});
-        m_printGrid->Preview(m_window);
-    });
+    previewGrid(m_window, *m_printGrid, m_grid, QStringLiteral("财 务 报 表"));
 }
 
 void PrintExportActions::N5Click()
@@ -59,20 +84,7 @@ void PrintExportActions::N5Click()
 
 void PrintExportActions::Excel1Click()
 {
-    guarded(m_window, [this] {
-        TGridToExcel exporter(m_window);
-        setUpLedgerExport(exporter, m_grid);
-        FileRequest request;
-        request.kind = FileRequest::Save;
-        request.filter = QStringLiteral("Microsoft Excel xls文件 (*.xls)");
-        request.defaultSuffix = QStringLiteral("xls");
-        request.confirmOverwrite = false; // the exporter asks in its own words
-        const QString path = services().dialogs->chooseFile(m_window, request);
-        if (path.isEmpty())
-            return;
-        exporter.setFileName(path);
-        exporter.Export();
-    });
+    exportGridToXls(m_window, m_grid, QStringLiteral("财务统计报表"));
 }
 
 } // namespace vadev

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QString>
 
 class QAbstractButton;
 class QAction;
@@ -16,7 +18,12 @@ class TPrintGrid;
 class TGridToExcel;
 
 // The ledger export's settings: grid, progress window, title and maker; the file name comes last.
-void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid);
+void setUpLedgerExport(TGridToExcel &exporter, GridSource *grid, const QString &title = QStringLiteral("财务统计报表"));
+// Asks for the file and exports the grid to it under the title, as the grid menu's "导出Excel" does.
+void exportGridToXls(QWidget *window, GridSource *grid, const QString &title);
+// The print preview of the grid with today's date after it, under the heading (and the picture, if any).
+void previewGrid(QWidget *window, TPrintGrid &printGrid, GridSource *grid, const QString &heading,
+                 const QImage &picture = QImage());
 
 class PrintExportActions final : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -22,6 +23,7 @@ struct PrintParagraph {
     QString text;
     PrintFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
+    QImage picture = QImage(); // printed instead of the text when set: as wide as the page, at most half as high
 };
 
 using Substitutions = QList<QPair<QString, QString>>;

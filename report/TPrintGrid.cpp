@@ -14,6 +14,19 @@ TPrintGrid::TPrintGrid(QObject *parent) : QObject(parent), m_settings(ledgerPrin
 
 TPrintGrid::~TPrintGrid() = default;
 
+void TPrintGrid::setHeading(const QString &heading, const QImage &picture)
+{
+    m_settings.beforeGrid = ledgerPrintSettings().beforeGrid;
+    if (m_settings.beforeGrid.isEmpty())
+        return;
+    m_settings.beforeGrid.first().text = heading;
+    if (!picture.isNull()) {
+        PrintParagraph chart;
+        chart.picture = picture;
+        m_settings.beforeGrid.insert(1, chart);
+    }
+}
+
 QPrinter &TPrintGrid::printer()
 {
     if (!m_printer) {

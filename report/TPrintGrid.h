@@ -2,6 +2,7 @@
 
 #include "report/PrintSettings.h"
 
+#include <QImage>
 #include <QObject>
 
 #include <memory>
@@ -27,6 +28,8 @@ public:
     const Substitutions &substitutions() const { return m_substitutions; }
     void setSubstitutions(const Substitutions &substitutions) { m_substitutions = substitutions; }
     const PrintSettings &settings() const { return m_settings; }
+    // The heading printed over the grid ("财 务 报 表" for the ledger), and a picture under it if one is given.
+    void setHeading(const QString &heading, const QImage &picture = QImage());
 
     QPrinter &printer(); // made on first use: asking the print system for printers takes a moment
     // The report of the grid as it is now, laid out for the printer's paper; nullptr without a grid.

@@ -57,6 +57,22 @@ void drawPicture(QPainter &p, ToolbarPicture picture)
         p.setBrush(QColor(120, 220, 120));
         p.drawEllipse(QRectF(24, 15, 3, 3));
         break;
+    case ToolbarPicture::Reports: {
+        // Bars of a month chart over a base line, with the balance as a line across them.
+        p.setPen(QPen(QColor(70, 78, 90), 1.4));
+        p.drawLine(QPointF(3, 28), QPointF(29, 28));
+        p.setPen(Qt::NoPen);
+        const qreal heights[] = {10, 16, 8, 20};
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(i % 2 == 0 ? QColor(46, 139, 87) : QColor(200, 55, 45));
+            p.drawRect(QRectF(5 + 6.2 * i, 28 - heights[i], 4.6, heights[i]));
+        }
+        p.setPen(QPen(QColor(52, 101, 164), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF line[] = {{5, 14}, {12, 11}, {18, 13}, {27, 5}};
+        p.drawPolyline(line, 4);
+        break;
+    }
     case ToolbarPicture::Backup: {
         const QColor body(52, 101, 164);
         p.setPen(QPen(body.darker(130), 1.2));

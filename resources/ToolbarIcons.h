@@ -4,7 +4,7 @@
 
 namespace vadev {
 
-enum class ToolbarPicture { NewLine, DeleteLine, Print, Backup, Settings, Support };
+enum class ToolbarPicture { NewLine, DeleteLine, Print, Reports, Backup, Settings, Support };
 
 // The 32 x 32 toolbar pictures, drawn rather than shipped so that they stay sharp on any screen.
 QIcon toolbarIcon(ToolbarPicture picture);

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing: `program` for building and running the program only,
 # `all` (the default) also for its tests, fuzzing, benchmarks and the package check. The tests also read the
-# exported .xls back with gnumeric's ssconvert and xlrd, and run the main window under openbox, a real window
+# exported .xls back with gnumeric's ssconvert and xlrd and the exported CSV with LibreOffice, and run the main window under openbox, a real window
 # manager; the program itself needs none of these.
 set -euo pipefail
 program=(
   build-essential cmake pkg-config ccache
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
   libsqlcipher-dev libcurl4-openssl-dev libsodium-dev
   fonts-noto-cjk xvfb xauth
 )
 tests=(
   sqlcipher minisign curl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix
-  gnumeric python3-xlrd openbox x11-utils
+  dpkg-dev desktop-file-utils lintian g++-mingw-w64-x86-64-posix
+  gnumeric python3-xlrd openbox x11-utils libreoffice-calc-nogui
 )
 case "${1:-all}" in
   program) packages=("${program[@]}") ;;

@@ -559,7 +559,7 @@ void TestLedgerView::popupMenuAndTitles()
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "导出Excel", "打印报表", "-", "隐藏单位名称",
+    QCOMPARE(texts, (QStringList{"新建记录", "修 改", "删 除", "导出Excel", "打印报表", "报表", "-", "隐藏单位名称",
                                  "隐藏已收金额", "隐藏应收账款", "隐藏已付金额", "隐藏应付账款"}));
 
     QStringList captions;
@@ -625,7 +625,7 @@ QList<qint64> ids(const Dataset &data, const std::vector<int> *storedRows = null
 void TestLedgerView::keystrokeInMemoryMatchesStatement_data()
 {
     QTest::addColumn<QString>("summary");
-    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("unit"); // "=name": the whole unit name, as 往来对账 asks for one unit's lines
     QTest::addColumn<int>("category"); // 1: 收 入 ticked, 2: 支 出 ticked
     QTest::addColumn<QString>("from"); // empty: no date filter
     QTest::addColumn<QString>("to");
@@ -656,6 +656,18 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement_data()
     QTest::newRow("Chinese") << "销售"
                              << "甲" << 0 << ""
                              << "";
+    QTest::newRow("whole unit, not a part") << ""
+                                            << "=乙" << 0 << ""
+                                            << "";
+    QTest::newRow("whole unit, ASCII letter case") << ""
+                                                   << "=back\\SLASH" << 0 << ""
+                                                   << "";
+    QTest::newRow("whole unit, other letter case kept") << ""
+                                                        << "=ÉLAN" << 0 << ""
+                                                        << "";
+    QTest::newRow("whole unit, a part is no match") << ""
+                                                    << "=甲" << 0 << ""
+                                                    << "";
     QTest::newRow("no line") << "不存在"
                              << "" << 0 << ""
                              << "";
@@ -692,7 +704,8 @@ void TestLedgerView::keystrokeInMemoryMatchesStatement()
     w.form.refresh();
     QuickFilter filter;
     filter.summary = summary;
-    filter.unit = unit;
+    filter.wholeUnit = unit.startsWith('=');
+    filter.unit = filter.wholeUnit ? unit.mid(1) : unit;
     filter.income = category == 1;
     filter.expense = category == 2;
     filter.byDate = !from.isEmpty();

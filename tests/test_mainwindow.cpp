@@ -181,7 +181,8 @@ void TestMainWindow::frameAndFirstShow()
     QCOMPARE(form.hintPanel().width(), 250);
     QCOMPARE(form.vendorPanel().width(), 300);
     QVERIFY(!vadev::test::MainWindowControls(form).deleteLineButton->isEnabled());
-    QCOMPARE(vadev::test::MainWindowControls(form).newLineButton->size(), QSize(55, 51));
+    // Seven buttons share the toolbar's 330 pixels since 报表 joined them.
+    QCOMPARE(vadev::test::MainWindowControls(form).newLineButton->size(), QSize(47, 51));
     QVERIFY(f.dm().ADOTable5().isOpen());
     QVERIFY(!f.dm().ADOQuery15().isOpen()); // no lines until the refresh after sign-in
 }

@@ -340,12 +340,13 @@ void TestPrint::mainWindowMenuAndButton()
     auto *grid = form.findChild<LedgerGrid *>(QStringLiteral("DBGrid1"));
     QCOMPARE(form.printExport().grid(), static_cast<GridSource *>(grid));
 
-    // "导出Excel" and "打印报表" stand together before the separator of the column items.
+    // "导出Excel" and "打印报表" stand together, then the 报表 submenu, before the separator of the column items.
     const QList<QAction *> items = form.PopupMenu1().actions();
     const auto excel = items.indexOf(form.printExport().Excel1());
     QVERIFY(excel >= 0);
     QCOMPARE(items.at(excel + 1), form.printExport().N5());
-    QCOMPARE(items.at(excel + 2), grid->columnItemsSeparator());
+    QVERIFY(items.at(excel + 2)->menu());
+    QCOMPARE(items.at(excel + 3), grid->columnItemsSeparator());
 
     QString label;
     QTimer::singleShot(0, this, [&] {

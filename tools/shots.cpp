@@ -1,6 +1,7 @@
 // Saves pictures of the program's windows for review and for the README:
 //   vadev-shots OUTPUT_FOLDER   (run in a folder that holds data.mdb)
 #include "app/AppearanceCommands.h"
+#include "app/MonthEndCommands.h"
 #include "app/Skins.h"
 #include "app/Startup.h"
 #include "app/TMainForm.h"
@@ -11,6 +12,9 @@
 #include "grid/LedgerGrid.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryPanel.h"
+#include "monthend/windows/CsvImportWindow.h"
+#include "monthend/windows/MonthTotalsWindow.h"
+#include "monthend/windows/UnitBalancesWindow.h"
 #include "platform/Text.h"
 #include "report/GridPrintDocument.h"
 #include "report/PrintExportActions.h"
@@ -27,6 +31,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -123,6 +128,54 @@ void savePrintAndExport(vadev::TMainForm &mainForm, const QString &folder)
     save(progress, folder, QStringLiteral("export-progress"));
 }
 } // namespace
+
+// The month-end windows in the built-in skin and in a dark one; the import with a file holding good, bad and
+// repeated lines, checked.
+void saveMonthEndWindows(vadev::TMainForm &mainForm, const QString &folder)
+{
+    using namespace vadev;
+    auto *commands = mainForm.findChild<MonthEndCommands *>();
+    QTemporaryDir scratch;
+    const QString csv = QDir(scratch.path()).filePath(QStringLiteral("bank.csv"));
+    QFile file(csv);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QStringLiteral("日期,项目摘要,单位名称,金额,已结金额\n"
+                                  "2026-11-02,货款,\"北京星光商店\",1200.50,800\n"
+                                  "2026-11-03,房租,物业公司,-3000,-3000\n"
+                                  "2026-11-3x,运费,顺达物流,-45,-45\n"
+                                  "2026-11-05,=cmd|' /C calc'!A0,甲,100000000000,0\n"
+                                  "2026-11-06,零售,,88,88\n")
+                       .toUtf8());
+    file.close();
+    for (int skin : {-1, 0}) {
+        if (skin < 0)
+            applyBuiltInSkin();
+        else
+            applySkin(skin);
+        const QString suffix = skin < 0 ? QString() : QStringLiteral("-skin%1").arg(skin);
+        save(mainForm, folder, QStringLiteral("main-reports") + suffix);
+        commands->menu()->popup(mainForm.mapToGlobal(QPoint(560, 560)));
+        save(*commands->menu(), folder, QStringLiteral("reports-menu") + suffix);
+        commands->menu()->hide();
+        if (UnitBalancesWindow *units = commands->openUnitBalances()) {
+            save(*units, folder, QStringLiteral("unit-balances") + suffix);
+            units->close();
+        }
+        if (MonthTotalsWindow *months = commands->openMonthTotals()) {
+            save(*months, folder, QStringLiteral("month-totals") + suffix);
+            if (skin < 0)
+                months->chartPicture().save(QDir(folder).filePath(QStringLiteral("month-chart-print.png")));
+            months->close();
+        }
+        if (CsvImportWindow *import = commands->openImport()) {
+            import->openFile(csv);
+            import->check();
+            save(*import, folder, QStringLiteral("csv-import") + suffix);
+            import->close();
+        }
+        settle();
+    }
+}
 
 int main(int argc, char *argv[])
 {
@@ -221,6 +274,7 @@ int main(int argc, char *argv[])
         backup->close();
         settle();
     }
+    saveMonthEndWindows(mainForm, folder);
     vadev::applyBuiltInSkin();
     savePrintAndExport(mainForm, folder);
     return 0;

@@ -11,8 +11,19 @@
 
 namespace vadev {
 
+namespace {
+bool entryWanted = true;
+}
+
+void setDesktopEntryWanted(bool wanted)
+{
+    entryWanted = wanted;
+}
+
 bool writeDesktopEntry()
 {
+    if (!entryWanted)
+        return false;
     DesktopShortcut shortcut;
     shortcut.name = productName();
     shortcut.program = QCoreApplication::applicationFilePath();

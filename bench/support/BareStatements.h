@@ -44,8 +44,13 @@ inline SqlStatement quickQueryStatement(const QuickFilter &filter)
     };
     if (!filter.summary.isEmpty())
         contains("b", filter.summary);
-    if (!filter.unit.isEmpty())
+    if (!filter.unit.isEmpty() && filter.wholeUnit) {
+        // NOCASE folds ASCII letters only, as LIKE does.
+        statement.sql += QStringLiteral(" and c=? collate nocase");
+        statement.params << filter.unit;
+    } else if (!filter.unit.isEmpty()) {
         contains("c", filter.unit);
+    }
     if (filter.income)
         contains("a", QStringLiteral("收入"));
     if (filter.expense)

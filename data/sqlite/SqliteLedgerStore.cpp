@@ -1,4 +1,5 @@
 #include "data/sqlite/SqliteLedgerStore.h"
+#include "data/sqlite/AppendRows.h"
 
 #include "data/Dataset.h"
 #include "data/sqlite/Connection.h"
@@ -33,8 +34,14 @@ Selection selection(const LedgerQuery &query)
         terms << QStringLiteral("o='1'");
     if (!query.summaryContains.isEmpty())
         contains("b", query.summaryContains);
-    if (!query.unitContains.isEmpty())
+    if (!query.unitContains.isEmpty()) {
         contains("c", query.unitContains);
+        // Holding the wanted text and as long as it: the whole name, by the same matching rule.
+        if (query.unitWhole) {
+            terms << QStringLiteral("length(c)=length(?)");
+            s.params << query.unitContains;
+        }
+    }
     if (query.category & LedgerQuery::Income)
         contains("a", categoryWord(LedgerQuery::Income));
     if (query.category & LedgerQuery::Expense)
@@ -86,6 +93,11 @@ void SqliteLedgerStore::load(Dataset &view, const LedgerQuery &query)
 qint64 SqliteLedgerStore::append(const QVariantMap &values)
 {
     return m_appendTable.append(values);
+}
+
+void SqliteLedgerStore::appendAll(const std::vector<QVariantMap> &lines)
+{
+    appendRowsAtomically(m_connection, QStringLiteral("data"), lines);
 }
 
 QStringList SqliteLedgerStore::distinctTexts(const char *column)

@@ -16,6 +16,7 @@ public:
 
     void load(Dataset &view, const LedgerQuery &query) override;
     qint64 append(const QVariantMap &values) override;
+    void appendAll(const std::vector<QVariantMap> &lines) override;
     QStringList summaries() override;
     QStringList units() override;
     quint64 changeStamp() const override;
