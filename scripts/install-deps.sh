@@ -11,7 +11,7 @@ program=(
   fonts-noto-cjk xvfb xauth
 )
 tests=(
-  sqlcipher minisign curl poppler-utils libbenchmark-dev
+  sqlcipher minisign curl openssl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev desktop-file-utils lintian g++-mingw-w64-x86-64-posix
   gnumeric python3-xlrd openbox x11-utils libreoffice-calc-nogui
