@@ -75,7 +75,12 @@ MonthTotalsWindow::MonthTotalsWindow(std::function<const Dataset &()> ledger, QW
     recompute();
 }
 
-MonthTotalsWindow::~MonthTotalsWindow() = default;
+MonthTotalsWindow::~MonthTotalsWindow()
+{
+    // The view and its model read the table, a member, which is gone before the window's children are deleted.
+    delete m_view;
+    delete m_model;
+}
 
 void MonthTotalsWindow::recompute()
 {

@@ -69,7 +69,12 @@ UnitBalancesWindow::UnitBalancesWindow(std::function<const Dataset &()> ledger,
     recompute();
 }
 
-UnitBalancesWindow::~UnitBalancesWindow() = default;
+UnitBalancesWindow::~UnitBalancesWindow()
+{
+    // The view and its model read the table, a member, which is gone before the window's children are deleted.
+    delete m_view;
+    delete m_model;
+}
 
 void UnitBalancesWindow::recompute()
 {
