@@ -1,5 +1,6 @@
 #include "upgrade/upThread.h"
 
+#include "platform/ThreadHandOff.h"
 #include "platform/ThreadPriority.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,9 @@ bool WorkerState::synchronize(std::function<void()> method)
             return false;
         if (!window)
             return true;
-        QCoreApplication::postEvent(window, new SyncEvent(shared_from_this(), call, std::move(method)));
+        auto *event = new SyncEvent(shared_from_this(), call, std::move(method));
+        handOffRelease(event);
+        QCoreApplication::postEvent(window, event);
     }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return call->done; });
@@ -213,6 +216,7 @@ void TupThreadWindow::Unregister()
 
 bool TupThreadWindow::event(QEvent *event)
 {
+    handOffAcquire(event);
     if (event->type() != detail::SyncEvent::type())
         return QObject::event(event);
     auto *call = static_cast<detail::SyncEvent *>(event);

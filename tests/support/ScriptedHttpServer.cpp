@@ -1,5 +1,7 @@
 #include "support/ScriptedHttpServer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QMutex>
@@ -12,10 +14,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <sys/socket.h>
 
@@ -83,8 +87,9 @@ const TestCertificate &testCertificate()
 } // namespace
 
 struct ScriptedHttpServer::Core {
-    QThread thread;
-    QObject *home = nullptr; // lives in the server thread
+    std::thread thread;
+    QAbstractEventDispatcher *dispatcher = nullptr; // the server thread's, set before it listens
+    std::atomic<bool> stopping{false};
     QTcpServer *server = nullptr;
     bool tls = false;
     QTemporaryDir certificateFolder; // the certificate for the client, as long as the server lives
@@ -235,34 +240,38 @@ ScriptedHttpServer::ScriptedHttpServer(bool tls) : d(std::make_unique<Core>())
             qFatal("cannot write the test certificate for the client");
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     }
-    d->home = new QObject;
-    d->home->moveToThread(&d->thread);
-    d->thread.start();
-    QMetaObject::invokeMethod(
-        d->home,
-        [core = d.get(), configuration] {
-            if (core->tls) {
-                auto *secure = new QSslServer(core->home);
-                secure->setSslConfiguration(configuration);
-                core->server = secure;
-            } else {
-                core->server = new QTcpServer(core->home);
-            }
-            // A TLS connection is pending only once its handshake is done.
-            QObject::connect(core->server, &QTcpServer::pendingConnectionAvailable, core->home,
-                             [core] { core->accept(); });
-            core->server->listen(QHostAddress::LocalHost, 0);
-            core->port = core->server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    // The server lives in a plain thread that is joined at the end, and the port and the stop request cross
+    // by a promise, an atomic and the dispatcher's wake-up: Qt's queued calls would do the same, but their
+    // locks sit inside the Qt library, where the thread checker cannot see them.
+    std::promise<void> listening;
+    d->thread = std::thread([core = d.get(), configuration, &listening] {
+        QEventLoop loop; // gives the thread its event dispatcher
+        QObject home;    // the server's objects live and die with it, in this thread
+        if (core->tls) {
+            auto *secure = new QSslServer(&home);
+            secure->setSslConfiguration(configuration);
+            core->server = secure;
+        } else {
+            core->server = new QTcpServer(&home);
+        }
+        // A TLS connection is pending only once its handshake is done.
+        QObject::connect(core->server, &QTcpServer::pendingConnectionAvailable, &home, [core] { core->accept(); });
+        core->server->listen(QHostAddress::LocalHost, 0);
+        core->port = core->server->serverPort();
+        core->dispatcher = QAbstractEventDispatcher::instance();
+        listening.set_value();
+        while (!core->stopping.load())
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        core->server = nullptr;
+    });
+    listening.get_future().wait();
 }
 
 ScriptedHttpServer::~ScriptedHttpServer()
 {
-    QMetaObject::invokeMethod(
-        d->home, [core = d.get()] { delete core->home; }, Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
+    d->stopping.store(true);
+    d->dispatcher->wakeUp();
+    d->thread.join();
 }
 
 quint16 ScriptedHttpServer::port() const
