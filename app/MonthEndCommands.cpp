@@ -1,5 +1,7 @@
 #include "app/MonthEndCommands.h"
 
+#include "app/OpenOrRaise.h"
+
 #include "data/Dataset.h"
 #include "data/Tdmfm.h"
 #include "monthend/CsvWriter.h"
@@ -39,12 +41,7 @@ template <typename Window, typename Make> Window *openOrRaise(QPointer<Window> &
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowFlag(Qt::Window);
     }
-    if (window->isMinimized())
-        window->showNormal();
-    else
-        window->show();
-    window->raise();
-    window->activateWindow();
+    bringToFront(window);
     return window;
 }
 } // namespace

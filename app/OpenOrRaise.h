@@ -6,6 +6,17 @@
 
 namespace vadev {
 
+// Shows a window that may be minimised or hidden and gives it the front.
+inline void bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 // One window per class: an existing one is restored, shown, raised and focused; otherwise a new one
 // is made, owned by the owner, and shows itself. The reference place receives the window either way.
 template <typename Window> Window *openOrRaise(QPointer<Window> &reference, QWidget *owner)
@@ -14,12 +25,7 @@ template <typename Window> Window *openOrRaise(QPointer<Window> &reference, QWid
         if (widget->metaObject() != &Window::staticMetaObject)
             continue;
         auto *window = static_cast<Window *>(widget);
-        if (window->isMinimized())
-            window->showNormal();
-        else
-            window->show();
-        window->raise();
-        window->activateWindow();
+        bringToFront(window);
         window->setFocus(Qt::ActiveWindowFocusReason);
         reference = window;
         return window;

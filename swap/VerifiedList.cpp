@@ -40,27 +40,9 @@ bool fromHex(const std::string &hex, std::string &bytes)
     return true;
 }
 
-bool readAll(int fd, std::string &text, off_t limit)
+// Hands every piece read from fd to take until the end; take returns false to stop with a failure.
+template <typename Take> bool readPieces(int fd, Take take)
 {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        text.append(buffer, std::size_t(got));
-        if (off_t(text.size()) > limit)
-            return false;
-    }
-}
-
-bool sha256Of(int fd, std::string &digest)
-{
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
     unsigned char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -69,9 +51,30 @@ bool sha256Of(int fd, std::string &digest)
         if (got < 0)
             return false;
         if (got == 0)
-            break;
-        crypto_hash_sha256_update(&state, buffer, static_cast<unsigned long long>(got));
+            return true;
+        if (!take(buffer, std::size_t(got)))
+            return false;
     }
+}
+
+bool readAll(int fd, std::string &text, off_t limit)
+{
+    return readPieces(fd, [&](const unsigned char *piece, std::size_t size) {
+        text.append(reinterpret_cast<const char *>(piece), size);
+        return off_t(text.size()) <= limit;
+    });
+}
+
+bool sha256Of(int fd, std::string &digest)
+{
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    const bool read = readPieces(fd, [&](const unsigned char *piece, std::size_t size) {
+        crypto_hash_sha256_update(&state, piece, static_cast<unsigned long long>(size));
+        return true;
+    });
+    if (!read)
+        return false;
     unsigned char out[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, out);
     digest.assign(reinterpret_cast<const char *>(out), sizeof out);
