@@ -97,9 +97,29 @@ LedgerGrid &LedgerController::grid()
 Tdmfm *LedgerController::dataModule()
 {
     Tdmfm *dm = Tdmfm::instance();
-    if (dm && grid().dataset() != &dm->ledgerView())
+    if (dm && grid().dataset() != &dm->ledgerView()) {
         grid().setDataset(&dm->ledgerView());
+        connect(dm, &Tdmfm::ledgerChangedElsewhere, this, &LedgerController::followOtherDesks, Qt::UniqueConnection);
+    }
     return dm;
+}
+
+void LedgerController::followOtherDesks()
+{
+    guarded(m_window, [this] {
+        Tdmfm *dm = dataModule();
+        if (!dm)
+            return;
+        Dataset &view = dm->ledgerView();
+        if (!view.isOpen())
+            return;
+        const int keyField = view.fieldIndex(QStringLiteral("id"));
+        const QVariant current = view.recNo() >= 0 && keyField >= 0 ? view.value(view.recNo(), keyField) : QVariant();
+        dm->ledger().load(view, view.shownQuery().value_or(m_baseQuery));
+        const int row = current.isValid() ? view.findKey(current) : -1;
+        if (row >= 0)
+            view.setRecNo(row);
+    });
 }
 
 void LedgerController::refreshButtonClick()

@@ -86,6 +86,8 @@ private:
     // The data module of this run, with the grid bound to its ledger view; nullptr before it exists.
     Tdmfm *dataModule();
     std::optional<QDate> readDate(QDateEdit *box);
+    // Loads again what the grid shows after another desk changed the ledger, keeping the current line.
+    void followOtherDesks();
     void runQuery(const QuickFilter &filter);
 
     LedgerControls m_controls;

@@ -307,8 +307,10 @@ void TMainForm::onFirstShow()
 {
     guarded(this, [] {
         // 1. The ledger table, through which new lines are appended.
-        if (Tdmfm *dm = Tdmfm::instance())
+        if (Tdmfm *dm = Tdmfm::instance()) {
             dm->openLedgerTable();
+            connect(dm, &Tdmfm::connectionNotice, m_panels[0], &QLabel::setText);
+        }
     });
     // 2. - 4.
     m_entryPanel->hide();

@@ -42,7 +42,7 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
 {
     const QString folder = QDir::currentPath();
     try {
-        if (!QFileInfo::exists(QString::fromUtf8(ledgerFileName))) {
+        if (!Tdmfm::keptOnServer(folder) && !QFileInfo::exists(QString::fromUtf8(ledgerFileName))) {
             const QString question =
                 noLedgerSentence(folder) +
                 QStringLiteral("\n\n要在这里新建一个空账本吗？新账本中只有管理员“%1”，初始密码为 %2，"
@@ -60,7 +60,7 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
             }
             QFile::setPermissions(QString::fromUtf8(ledgerFileName), ownerOnly);
         }
-        return std::make_unique<Tdmfm>(QString::fromUtf8(ledgerFileName));
+        return Tdmfm::openIn(QStringLiteral("."));
     } catch (const Error &e) {
         *message = e.message();
         showError(parent, e.message());

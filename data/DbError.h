@@ -14,7 +14,8 @@ enum class DbErrorKind {
     ReadOnly,   // the file or its folder may not be written
     Full,       // no room left on the disk
     CannotOpen, // missing, or its folder cannot be read
-    Io          // the disk or the network share failed
+    Io,         // the disk or the network share failed
+    Disconnected // the connection to the ledger's server broke; what was sent last may or may not be stored
 };
 
 // A failure of the database; the message is the sentence for the user with the engine's own text.

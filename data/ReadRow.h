@@ -30,6 +30,15 @@ private:
     QVariantMap m_current;
 };
 
+// The refusal of a write to a row that holds current now (empty: it was deleted), in every engine's words alike.
+inline RowChangedError rowChangedError(QVariantMap current)
+{
+    const bool gone = current.isEmpty();
+    return RowChangedError(gone ? QStringLiteral("The row has been deleted by another user.")
+                                : QStringLiteral("The row has been changed by another user."),
+                           std::move(current));
+}
+
 // Where a dataset's rows are written back: the engine's half of editing and deleting the row a dataset shows.
 class RowWriter {
 public:

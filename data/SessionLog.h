@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QString>
 
 namespace vadev {
@@ -13,6 +14,14 @@ public:
     using Handle = qint64; // 0: no session; never a row number
 
     virtual ~SessionLog() = default;
+    // 63 random bits, never 0 (no session): the chance that two sessions of one ledger share a handle is nil.
+    static Handle newHandle()
+    {
+        Handle key = 0;
+        while (key == 0)
+            key = static_cast<Handle>(QRandomGenerator::system()->generate64() >> 1);
+        return key;
+    }
     virtual Handle signIn(const QString &name, const QDateTime &when) = 0;
     virtual void signOut(Handle session, const QDateTime &when) = 0;
 };

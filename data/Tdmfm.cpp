@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/DbMessages.h"
+#include "data/postgres/ServerLedger.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "data/sqlite/SqlDataset.h"
@@ -9,6 +10,7 @@
 #include "data/sqlite/SqliteLedgerStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vadev {
 
@@ -62,6 +64,27 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
     current = this;
 }
 
+Tdmfm::Tdmfm(const ServerAddress &server, QObject *parent)
+    : QObject(parent), m_path(server.describe()), m_server(std::make_unique<ServerLedger>(server))
+{
+    setObjectName(QStringLiteral("dmfm"));
+    connect(m_server.get(), &ServerLedger::reloadWanted, this, &Tdmfm::ledgerChangedElsewhere);
+    connect(m_server.get(), &ServerLedger::status, this, &Tdmfm::connectionNotice);
+    current = this;
+}
+
+std::unique_ptr<Tdmfm> Tdmfm::openIn(const QString &folder)
+{
+    if (const auto server = serverAddressOf(folder))
+        return std::make_unique<Tdmfm>(*server);
+    return std::make_unique<Tdmfm>(QDir(folder).filePath(QString::fromUtf8(ledgerFileName)));
+}
+
+bool Tdmfm::keptOnServer(const QString &folder)
+{
+    return QFileInfo::exists(serverSettingsPath(folder));
+}
+
 Tdmfm::~Tdmfm()
 {
     if (current == this)
@@ -70,36 +93,51 @@ Tdmfm::~Tdmfm()
 
 LedgerStore &Tdmfm::ledger()
 {
+    if (m_server)
+        return m_server->ledger();
     return *m_ledgerStore;
 }
 
 AccountStore &Tdmfm::accounts()
 {
+    if (m_server)
+        return m_server->accounts();
     return *m_accounts;
 }
 
 SessionLog &Tdmfm::sessions()
 {
+    if (m_server)
+        return m_server->sessions();
     return *m_sessions;
 }
 
 Dataset &Tdmfm::ledgerView()
 {
+    if (m_server)
+        return m_server->view();
     return *m_ledger;
 }
 
 void Tdmfm::openLedgerTable()
 {
+    // A server takes new lines without a table opened for them.
+    if (m_server)
+        return;
     m_table->open();
 }
 
 bool Tdmfm::connected() const
 {
+    if (m_server)
+        return m_server->connected();
     return m_connection->isOpen();
 }
 
 quint64 Tdmfm::changeStamp() const
 {
+    if (m_server)
+        return m_server->ledger().changeStamp();
     return m_connection->changeStamp();
 }
 
@@ -110,6 +148,11 @@ Tdmfm *Tdmfm::instance()
 
 void Tdmfm::disconnect()
 {
+    if (m_server) {
+        m_server->disconnect();
+        Q_EMIT connectionChanged(false);
+        return;
+    }
     m_query->close();
     m_ledger->close();
     m_table->close();
@@ -119,6 +162,11 @@ void Tdmfm::disconnect()
 
 void Tdmfm::reconnect()
 {
+    if (m_server) {
+        m_server->reconnect();
+        Q_EMIT connectionChanged(true);
+        return;
+    }
     if (!m_connection->isOpen()) {
         m_connection->open(m_path, databaseKey());
         requireLedgerTables(*m_connection, m_path);

@@ -18,16 +18,25 @@ class SqliteAccountStore;
 class SqliteLedgerStore;
 class SqliteSessionLog;
 class Table;
+class ServerLedger;
+struct ServerAddress;
 
-// The data module: the one connection to data.mdb in the working directory, the stores every window uses and the
-// ledger view the grid shows. Made after the main window; the connection opens while it is made.
+// The data module: the one connection to the ledger, the stores every window uses and the ledger view the grid
+// shows. The ledger is data.mdb in the working directory, or, when the folder's settings file names a server
+// (ServerAddress.h), the ledger on that server. Made after the main window; the connection opens while it is made.
 class Tdmfm final : public QObject {
     Q_OBJECT
 public:
     // Throws DbError when the file cannot be opened (missing, locked, corrupt, wrong key).
     explicit Tdmfm(QString databasePath = defaultDatabasePath(), QObject *parent = nullptr);
+    // The ledger on a server.
+    explicit Tdmfm(const ServerAddress &server, QObject *parent = nullptr);
     // data.mdb in the working directory.
     static QString defaultDatabasePath() { return QString::fromUtf8(ledgerFileName); }
+    // The ledger of folder: on the server its settings file names, else its data.mdb. Throws DbError.
+    static std::unique_ptr<Tdmfm> openIn(const QString &folder);
+    // Whether folder's ledger is on a server (its settings file exists), so it needs no data.mdb.
+    static bool keptOnServer(const QString &folder);
     ~Tdmfm() override;
 
     static Tdmfm *instance(); // the data module of this run, or nullptr
@@ -40,7 +49,9 @@ public:
     // The ledger is ready for new lines (the table appends go through is open).
     void openLedgerTable();
 
-    // The engine's own parts, for the data layer and the tests.
+    // Whether the ledger is on a server (no file of its own to copy or restore).
+    bool onServer() const { return m_server != nullptr; }
+    // The engine's own parts, for the data layer and the tests (the file's engine only).
     Connection &ADOConnection1() { return *m_connection; }
     SqlDataset &ADOQuery1() { return *m_query; }   // general-purpose query
     SqlDataset &ADOQuery15() { return *m_ledger; } // ledger view
@@ -56,6 +67,10 @@ public:
 
 Q_SIGNALS:
     void connectionChanged(bool connected);
+    // Another desk changed the ledger in a way the view cannot follow line by line: it should be loaded again.
+    void ledgerChangedElsewhere();
+    // A sentence for the status bar about the ledger's connection.
+    void connectionNotice(const QString &sentence);
 
 private:
     QString m_path;
@@ -66,6 +81,7 @@ private:
     std::unique_ptr<SqliteLedgerStore> m_ledgerStore;
     std::unique_ptr<SqliteAccountStore> m_accounts;
     std::unique_ptr<SqliteSessionLog> m_sessions;
+    std::unique_ptr<ServerLedger> m_server;
 };
 
 } // namespace vadev

@@ -7,11 +7,11 @@ set -euo pipefail
 program=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  libsqlcipher-dev libcurl4-openssl-dev libsodium-dev
+  libsqlcipher-dev libpq-dev libcurl4-openssl-dev libsodium-dev
   fonts-noto-cjk xvfb xauth
 )
 tests=(
-  sqlcipher minisign curl openssl poppler-utils libbenchmark-dev
+  sqlcipher postgresql-15 minisign curl openssl poppler-utils libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev desktop-file-utils lintian g++-mingw-w64-x86-64-posix
   gnumeric python3-xlrd openbox x11-utils libreoffice-calc-nogui

@@ -1,4 +1,7 @@
-// Makes the data.mdb that is delivered beside the program.
+// Makes the data.mdb that is delivered beside the program, or, with --server, the ledger's tables on a database
+// server (made and upgraded by the program's migrations, for the administrator's account).
+#include "data/postgres/PgConnection.h"
+#include "data/postgres/PgSchema.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"
@@ -14,6 +17,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     int demoLines = 0;
     QString path;
+    QString server;
+    QString deskRole;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--demo") && i + 1 < args.size()) {
             bool ok = false;
@@ -22,6 +27,10 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "vadev-initdb: --demo needs a number of lines\n");
                 return 2;
             }
+        } else if (args.at(i) == QLatin1String("--server") && i + 1 < args.size()) {
+            server = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--desk-role") && i + 1 < args.size()) {
+            deskRole = args.at(++i);
         } else if (path.isEmpty() && !args.at(i).startsWith(QLatin1String("--"))) {
             path = args.at(i);
         } else {
@@ -29,10 +38,26 @@ int main(int argc, char *argv[])
             break;
         }
     }
-    if (path.isEmpty()) {
+    if (!server.isEmpty() && path.isEmpty()) {
+        try {
+            vadev::PgConnection connection(vadev::parseServerAddress(server));
+            connection.open();
+            vadev::migrateServerLedger(connection, deskRole);
+            std::printf("vadev-initdb: the ledger on %s is at version %d\n",
+                        connection.address().describe().toLocal8Bit().constData(), vadev::currentServerSchema());
+        } catch (const vadev::Error &e) {
+            std::fprintf(stderr, "vadev-initdb: %s\n", e.message().toLocal8Bit().constData());
+            return 1;
+        }
+        return 0;
+    }
+    if (path.isEmpty() || !server.isEmpty() || !deskRole.isEmpty()) {
         std::fprintf(stderr, "usage: vadev-initdb [--demo N] PATH\n"
+                             "       vadev-initdb --server 'host=… dbname=… user=…' [--desk-role ROLE]\n"
                              "Writes a new database file with the administrator account (password 602);\n"
-                             "--demo N adds N sample ledger lines. The key comes from VADEV_DB_KEY.\n");
+                             "--demo N adds N sample ledger lines. The key comes from VADEV_DB_KEY.\n"
+                             "--server makes or upgrades the ledger's tables on a database server, as their owner,\n"
+                             "and lets ROLE (the desks' account) read and write the ledger's rows.\n");
         return 2;
     }
     try {

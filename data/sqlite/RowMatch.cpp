@@ -27,10 +27,7 @@ QString unchangedCondition(const ReadRow &read, QVariantList &params)
 
 [[noreturn]] void refuse(const Connection &connection, const ReadRow &read)
 {
-    QVariantMap current = readStoredRow(connection, read.table, read.keyColumn, read.key);
-    throw RowChangedError(current.isEmpty() ? QStringLiteral("The row has been deleted by another user.")
-                                            : QStringLiteral("The row has been changed by another user."),
-                          std::move(current));
+    throw rowChangedError(readStoredRow(connection, read.table, read.keyColumn, read.key));
 }
 } // namespace
 

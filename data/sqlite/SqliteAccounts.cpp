@@ -4,8 +4,6 @@
 #include "data/sqlite/Schema.h"
 #include "platform/Text.h"
 
-#include <QRandomGenerator>
-
 namespace vadev {
 
 namespace {
@@ -18,14 +16,6 @@ QStringList texts(const Connection &connection, const QString &sql, const QVaria
         found << (value.isNull() ? QString() : value.toString());
     }
     return found;
-}
-SessionLog::Handle newSessionKey()
-{
-    // 63 random bits, never 0 (no session): the chance that two sessions of one ledger share a key is nil.
-    SessionLog::Handle key = 0;
-    while (key == 0)
-        key = static_cast<SessionLog::Handle>(QRandomGenerator::system()->generate64() >> 1);
-    return key;
 }
 } // namespace
 
@@ -70,7 +60,7 @@ SessionLog::Handle SqliteSessionLog::signIn(const QString &name, const QDateTime
     addSessionKeys(m_connection);
     // A random key rather than the row id: a restore by another copy may give this row id to another operator's
     // session, and then the sign-out must find nothing rather than the wrong row.
-    const Handle key = newSessionKey();
+    const Handle key = newHandle();
     m_connection.exec(QStringLiteral("insert into rz (username,btime,skey) values (?,?,?)"),
                       {name, dateTimeText(when), key});
     return key;

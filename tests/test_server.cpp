@@ -1,0 +1,516 @@
+// The ledger on a database server beside the ledger in its file: one table of cases for the stores' contract run
+// on both engines, then what only the server has (row versions between desks, an insert sent twice, notices from
+// other desks, a broken connection, the schema's owner, the settings file and the server's error codes).
+#include "support/PgTestServer.h"
+
+#include "data/AccountStore.h"
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/LedgerFile.h"
+#include "data/LedgerStore.h"
+#include "data/SessionLog.h"
+#include "data/Tdmfm.h"
+#include "data/postgres/PgConnection.h"
+#include "data/postgres/PgLedgerStore.h"
+#include "data/postgres/PgMessages.h"
+#include "data/postgres/ServerAddress.h"
+#include "data/sqlite/Schema.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+using namespace vadev;
+using vadev::test::PgTestServer;
+
+Q_DECLARE_METATYPE(vadev::LedgerQuery)
+
+namespace {
+PgTestServer *server = nullptr;
+
+// A fresh ledger of one engine that any number of desks open.
+class Ledger {
+public:
+    explicit Ledger(const QString &engine) : m_onServer(engine == QLatin1String("server"))
+    {
+        if (m_onServer)
+            m_address = server->newLedger();
+        else
+            createDatabase(m_folder.filePath(QStringLiteral("data.mdb")), databaseKey());
+    }
+    std::unique_ptr<Tdmfm> openDesk() const
+    {
+        auto desk = m_onServer ? std::make_unique<Tdmfm>(m_address)
+                               : std::make_unique<Tdmfm>(m_folder.filePath(QStringLiteral("data.mdb")));
+        desk->openLedgerTable();
+        return desk;
+    }
+    const ServerAddress &address() const { return m_address; }
+
+private:
+    bool m_onServer;
+    QTemporaryDir m_folder;
+    ServerAddress m_address;
+};
+
+QVariantMap line(const QString &day, const QString &summary, const QString &unit, double income = 0,
+                 const QString &category = QStringLiteral("收入"))
+{
+    return {{QStringLiteral("a"), category},    {QStringLiteral("day1"), day}, {QStringLiteral("b"), summary},
+            {QStringLiteral("c"), unit},        {QStringLiteral("1"), income}, {QStringLiteral("2"), income},
+            {QStringLiteral("3"), 0.0},         {QStringLiteral("4"), 0.0},    {QStringLiteral("5"), 0.0},
+            {QStringLiteral("6"), 0.0},         {QStringLiteral("o"), QStringLiteral("1")}};
+}
+
+QStringList column(const Dataset &view, const char *field)
+{
+    QStringList values;
+    const int f = view.fieldIndex(QLatin1String(field));
+    for (int row = 0; row < view.recordCount(); ++row)
+        values << view.value(row, f).toString();
+    return values;
+}
+
+void addEngines()
+{
+    QTest::addColumn<QString>("engine");
+}
+
+QString engineRowName(const QString &engine, const char *name)
+{
+    return engine + QLatin1Char(' ') + QLatin1String(name);
+}
+} // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void queries_data();
+    void queries();
+    void lists_data();
+    void lists();
+    void lostUpdate_data();
+    void lostUpdate();
+    void accounts_data();
+    void accounts();
+
+    void appendAllIsWhole();
+    void insertSentTwiceIsStoredOnce();
+    void sessionLogPerDesk();
+    void otherDesksChangesArrive_data();
+    void otherDesksChangesArrive();
+    void brokenConnectionReloadsEverything();
+    void deskCannotChangeTheSchema();
+    void settings_data();
+    void settings();
+    void settingsFileMustBePrivate();
+    void serverErrorsSaySentences_data();
+    void serverErrorsSaySentences();
+};
+
+void TestServer::initTestCase()
+{
+    server = new PgTestServer;
+    QVERIFY2(server->started(), qPrintable(server->problem()));
+}
+
+void TestServer::cleanupTestCase()
+{
+    delete server;
+    server = nullptr;
+}
+
+void TestServer::queries_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<LedgerQuery>("query");
+    QTest::addColumn<QStringList>("summaries");
+    const auto query = [](auto change) {
+        LedgerQuery q;
+        change(q);
+        return q;
+    };
+    for (const QString &engine : {QStringLiteral("file"), QStringLiteral("server")}) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(engineRowName(engine, name))) << engine;
+        };
+        row("all, date then key") << LedgerQuery::allLines()
+                                  << QStringList{"房租", "VIP 客户", "vip 会员", "ＶＩＰ", "50%", "大米 销售"};
+        row("ASCII case folded only") << query([](LedgerQuery &q) { q.summaryContains = QStringLiteral("Vip"); })
+                                      << QStringList{"VIP 客户", "vip 会员"};
+        row("percent is literal") << query([](LedgerQuery &q) { q.summaryContains = QStringLiteral("%"); })
+                                  << QStringList{"50%"};
+        row("two Chinese characters") << query([](LedgerQuery &q) { q.summaryContains = QStringLiteral("大米"); })
+                                      << QStringList{"大米 销售"};
+        row("absent") << query([](LedgerQuery &q) { q.summaryContains = QStringLiteral("没有"); }) << QStringList{};
+        row("whole unit") << query([](LedgerQuery &q) {
+            q.unitContains = QStringLiteral("华兴");
+            q.unitWhole = true;
+        }) << QStringList{"房租"};
+        row("dates inclusive") << query([](LedgerQuery &q) {
+            q.from = QDate(2024, 1, 31);
+            q.to = QDate(2024, 2, 29);
+        }) << QStringList{"VIP 客户", "vip 会员", "ＶＩＰ"};
+        row("expense") << query([](LedgerQuery &q) { q.category = LedgerQuery::Expense; }) << QStringList{"房租"};
+    }
+}
+
+void TestServer::queries()
+{
+    QFETCH(QString, engine);
+    QFETCH(LedgerQuery, query);
+    QFETCH(QStringList, summaries);
+    const Ledger ledger(engine);
+    const auto desk = ledger.openDesk();
+    LedgerStore &store = desk->ledger();
+    // Written out of date order, two on one day: the order read is date, then key.
+    store.append(line(QStringLiteral("2024-03-01"), QStringLiteral("50%"), QStringLiteral("华兴商行")));
+    store.append(line(QStringLiteral("2024-02-29"), QStringLiteral("vip 会员"), QStringLiteral("b")));
+    store.append(line(QStringLiteral("2024-01-01"), QStringLiteral("房租"), QStringLiteral("华兴"), 0,
+                      QStringLiteral("支出")));
+    store.append(line(QStringLiteral("2024-01-31"), QStringLiteral("VIP 客户"), QStringLiteral("a")));
+    store.append(line(QStringLiteral("2024-02-29"), QStringLiteral("ＶＩＰ"), QStringLiteral("c")));
+    store.append(line(QStringLiteral("2024-03-02"), QStringLiteral("大米 销售"), QStringLiteral("d")));
+    store.load(desk->ledgerView(), query);
+    QCOMPARE(column(desk->ledgerView(), "b"), summaries);
+}
+
+void TestServer::lists_data()
+{
+    addEngines();
+    QTest::newRow("file") << QStringLiteral("file");
+    QTest::newRow("server") << QStringLiteral("server");
+}
+
+void TestServer::lists()
+{
+    QFETCH(QString, engine);
+    const Ledger ledger(engine);
+    const auto desk = ledger.openDesk();
+    LedgerStore &store = desk->ledger();
+    for (const char *summary : {"VIP", "vip", "乙", "甲", "Apple"})
+        store.append(line(QStringLiteral("2024-01-01"), QString::fromUtf8(summary), QStringLiteral("u")));
+    QVariantMap noSummary = line(QStringLiteral("2024-01-01"), QString(), QStringLiteral("u"));
+    noSummary[QStringLiteral("b")] = QVariant();
+    store.append(noSummary);
+    QStringList summaries = store.summaries();
+    QCOMPARE(summaries.size(), 5);
+    QCOMPARE(summaries.first(), QString());
+    QCOMPARE(summaries.at(1), QStringLiteral("Apple"));
+    QCOMPARE(summaries.at(2).toLower(), QStringLiteral("vip")); // one entry for both spellings
+    QCOMPARE(summaries.mid(3), (QStringList{"乙", "甲"}));      // code point order
+    QCOMPARE(store.units(), QStringList{"u"});
+}
+
+void TestServer::lostUpdate_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    for (const QString &engine : {QStringLiteral("file"), QStringLiteral("server")})
+        for (const char *first : {"update", "delete"})
+            for (const char *second : {"update", "delete"})
+                QTest::newRow(qPrintable(engine + QStringLiteral(" %1 then %2").arg(first, second)))
+                    << engine << QString::fromLatin1(first) << QString::fromLatin1(second);
+}
+
+void TestServer::lostUpdate()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const Ledger ledger(engine);
+    const auto a = ledger.openDesk();
+    const auto b = ledger.openDesk();
+    a->ledger().append(line(QStringLiteral("2024-01-01"), QStringLiteral("原摘要"), QStringLiteral("u"), 10));
+    Dataset &viewA = a->ledgerView();
+    Dataset &viewB = b->ledgerView();
+    a->ledger().load(viewA, LedgerQuery::allLines());
+    b->ledger().load(viewB, LedgerQuery::allLines());
+    viewA.first();
+    viewB.first();
+    const QVariantMap bChange{{QStringLiteral("b"), QStringLiteral("乙改")}};
+    if (first == QLatin1String("update")) {
+        viewB.post(bChange);
+        // The desk's own second edit of the line passes.
+        viewB.post({{QStringLiteral("c"), QStringLiteral("乙又改")}});
+    } else {
+        viewB.deleteCurrent();
+    }
+    try {
+        if (second == QLatin1String("update"))
+            viewA.post({{QStringLiteral("b"), QStringLiteral("甲改")}});
+        else
+            viewA.deleteCurrent();
+        QFAIL("a stale write went through");
+    } catch (const RowChangedError &e) {
+        QCOMPARE(e.gone(), first == QLatin1String("delete"));
+        if (!e.gone())
+            QCOMPARE(e.current().value(QStringLiteral("b")).toString(), QStringLiteral("乙改"));
+    }
+    LedgerStore &store = a->ledger();
+    store.load(viewA, LedgerQuery::allLines());
+    QCOMPARE(column(viewA, "b"), first == QLatin1String("update") ? QStringList{"乙改"} : QStringList{});
+}
+
+void TestServer::accounts_data()
+{
+    lists_data();
+}
+
+void TestServer::accounts()
+{
+    QFETCH(QString, engine);
+    const Ledger ledger(engine);
+    const auto desk = ledger.openDesk();
+    AccountStore &accounts = desk->accounts();
+    accounts.add(QStringLiteral("Clerk"), QStringLiteral("hash1"));
+    QCOMPARE(accounts.count(QStringLiteral("CLERK")), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, accounts.add(QStringLiteral("clerk"), QStringLiteral("hash2")));
+    accounts.setPasswordHash(QStringLiteral("clerk"), QStringLiteral("hash3"));
+    QCOMPARE(accounts.passwordHashes(QStringLiteral("Clerk")), QStringList{"hash3"});
+    QCOMPARE(accounts.sortedNames(), (QStringList{"Clerk", QString::fromUtf8(administratorName)}));
+    accounts.remove(QStringLiteral("CLERK"));
+    QCOMPARE(accounts.count(QStringLiteral("clerk")), 0);
+}
+
+void TestServer::appendAllIsWhole()
+{
+    const Ledger ledger(QStringLiteral("server"));
+    const auto desk = ledger.openDesk();
+    // The server, unlike the file, refuses a date that is none: the line before it is not kept either.
+    const QVariantMap bad = line(QStringLiteral("2024-02-30"), QStringLiteral("坏"), QStringLiteral("u"));
+    try {
+        desk->ledger().appendAll({line(QStringLiteral("2024-01-01"), QStringLiteral("好"), QStringLiteral("u")), bad});
+        QFAIL("a line with a date that is none was stored");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("日期")), qPrintable(e.message()));
+    }
+    desk->ledger().load(desk->ledgerView(), LedgerQuery::allLines());
+    QCOMPARE(desk->ledgerView().recordCount(), 0);
+}
+
+void TestServer::insertSentTwiceIsStoredOnce()
+{
+    const Ledger ledger(QStringLiteral("server"));
+    const auto desk = ledger.openDesk();
+    auto &store = static_cast<PgLedgerStore &>(desk->ledger());
+    const QUuid key = QUuid::createUuid();
+    const QVariantMap values = line(QStringLiteral("2024-05-01"), QStringLiteral("一次"), QStringLiteral("u"), 1.2345);
+    const qint64 id = store.appendOnce(values, key);
+    // The reply was lost and the desk sends it again, on the same connection or after it broke.
+    QCOMPARE(store.appendOnce(values, key), id);
+    PgConnection probe(ledger.address());
+    probe.open();
+    server->cutOff(probe.exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
+                              "pg_backend_pid()")
+                       .integer(0, 0));
+    QCOMPARE(store.appendOnce(values, key), id);
+    store.load(desk->ledgerView(), LedgerQuery::allLines());
+    QCOMPARE(desk->ledgerView().recordCount(), 1);
+    QCOMPARE(desk->ledgerView().value(0, desk->ledgerView().fieldIndex(QStringLiteral("1"))).toDouble(), 1.2345);
+    QCOMPARE(desk->ledgerView().value(0, desk->ledgerView().fieldIndex(QStringLiteral("day1"))).toString(),
+             QStringLiteral("2024-05-01"));
+}
+
+void TestServer::sessionLogPerDesk()
+{
+    const Ledger ledger(QStringLiteral("server"));
+    const auto a = ledger.openDesk();
+    const auto b = ledger.openDesk();
+    const QDateTime deskClock(QDate(1999, 1, 1), QTime(0, 0));
+    const SessionLog::Handle first = a->sessions().signIn(QStringLiteral("甲"), deskClock);
+    const SessionLog::Handle second = b->sessions().signIn(QStringLiteral("乙"), deskClock);
+    QVERIFY(first != second);
+    a->sessions().signOut(first, deskClock);
+    PgConnection probe(ledger.address());
+    probe.open();
+    const PgResult rows = probe.exec("SELECT username, desk, btime > now() - interval '1 hour', jtime IS NOT NULL "
+                                     "FROM rz ORDER BY id");
+    QCOMPARE(rows.rows(), 2);
+    QCOMPARE(rows.text(0, 0), QStringLiteral("甲"));
+    QCOMPARE(rows.text(0, 1), QStringLiteral("desk"));
+    QCOMPARE(rows.text(0, 2), QStringLiteral("t")); // the server's clock, not the desk's
+    QCOMPARE(rows.text(0, 3), QStringLiteral("t"));
+    QCOMPARE(rows.text(1, 3), QStringLiteral("f"));
+}
+
+void TestServer::otherDesksChangesArrive_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("insert") << "insert" << QStringList{"旧", "新"};
+    QTest::newRow("update") << "update" << QStringList{"改"};
+    QTest::newRow("delete") << "delete" << QStringList{};
+    QTest::newRow("rolled back") << "rollback" << QStringList{"旧"};
+}
+
+void TestServer::otherDesksChangesArrive()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    const Ledger ledger(QStringLiteral("server"));
+    const auto a = ledger.openDesk();
+    const auto b = ledger.openDesk();
+    const qint64 id = b->ledger().append(line(QStringLiteral("2024-01-01"), QStringLiteral("旧"), QStringLiteral("u")));
+    Dataset &view = a->ledgerView();
+    a->ledger().load(view, LedgerQuery::allLines());
+    // What the main window does when the view cannot follow line by line.
+    connect(a.get(), &Tdmfm::ledgerChangedElsewhere, a.get(),
+            [&] { a->ledger().load(view, *view.shownQuery()); });
+    PgConnection other(ledger.address());
+    other.open();
+    if (change == QLatin1String("insert")) {
+        b->ledger().append(line(QStringLiteral("2024-01-02"), QStringLiteral("新"), QStringLiteral("u")));
+    } else if (change == QLatin1String("update")) {
+        other.exec("UPDATE data SET b = '改' WHERE id = $1", {id});
+    } else if (change == QLatin1String("delete")) {
+        other.exec("DELETE FROM data WHERE id = $1", {id});
+    } else {
+        other.exec("BEGIN");
+        other.exec("UPDATE data SET b = '不算' WHERE id = $1", {id});
+        other.exec("ROLLBACK");
+        other.exec("NOTIFY ledger, 'U 0'"); // a later notice: the rolled-back one would have come first
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(column(view, "b"), shown, 5000);
+    if (change == QLatin1String("rollback")) {
+        QTest::qWait(100);
+        QCOMPARE(column(view, "b"), shown);
+    }
+}
+
+void TestServer::brokenConnectionReloadsEverything()
+{
+    const Ledger ledger(QStringLiteral("server"));
+    const auto a = ledger.openDesk();
+    Dataset &view = a->ledgerView();
+    a->ledger().load(view, LedgerQuery::allLines());
+    QSignalSpy notices(a.get(), &Tdmfm::connectionNotice);
+    QSignalSpy reloads(a.get(), &Tdmfm::ledgerChangedElsewhere);
+    PgConnection probe(ledger.address());
+    probe.open();
+    server->cutOff(probe.exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
+                              "pg_backend_pid()")
+                       .integer(0, 0));
+    // Written while the desk is away: no notice of it will ever reach the desk.
+    probe.exec("INSERT INTO data (b, day1) VALUES ('离线时', '2024-01-01')");
+    QTRY_VERIFY_WITH_TIMEOUT(reloads.count() >= 1, 10000);
+    QVERIFY(a->connected());
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("与服务器的连接已断开，正在重新连接…"));
+    QVERIFY(notices.last().first().toString().contains(QStringLiteral("重新读取")));
+}
+
+void TestServer::deskCannotChangeTheSchema()
+{
+    const Ledger ledger(QStringLiteral("server"));
+    PgConnection desk(ledger.address());
+    desk.open();
+    for (const char *statement : {"DROP TABLE data", "ALTER TABLE data ADD COLUMN x int", "CREATE TABLE x (y int)"}) {
+        try {
+            desk.exec(statement);
+            QFAIL(statement);
+        } catch (const DbError &e) {
+            QVERIFY2(e.kind() == DbErrorKind::ReadOnly || e.message().contains(QStringLiteral("权限")),
+                     qPrintable(e.message()));
+        }
+    }
+    // A database the administrator has not made a ledger is refused, and the desk does not make it one.
+    PgConnection admin(server->administrator(QStringLiteral("postgres")));
+    admin.open();
+    admin.exec("CREATE DATABASE bare");
+    ServerAddress bare = ledger.address();
+    bare.database = QStringLiteral("bare");
+    try {
+        Tdmfm dm(bare);
+        QFAIL("a database without the ledger's tables opened");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbErrorKind::NotALedger);
+        QVERIFY(e.message().contains(QStringLiteral("vadev-initdb --server")));
+    }
+}
+
+void TestServer::settings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::newRow("local socket") << "host=/run/postgresql\ndbname=ledger\nuser=desk\n" << "";
+    QTest::newRow("network, verified") << "host=db.shop port=5433 dbname=ledger user=desk sslrootcert=/etc/ca.pem" << "";
+    QTest::newRow("network without authority") << "host=db.shop dbname=ledger" << "sslrootcert";
+    QTest::newRow("weaker TLS mode") << "host=db.shop dbname=ledger sslrootcert=/ca sslmode=prefer" << "verify-full";
+    QTest::newRow("password") << "host=/tmp dbname=ledger password=secret" << "密码";
+    QTest::newRow("no database") << "host=/tmp" << "dbname";
+    QTest::newRow("bad port") << "host=/tmp dbname=l port=99999" << "端口";
+    QTest::newRow("unknown key") << "host=/tmp dbname=l colour=red" << "colour";
+}
+
+void TestServer::settings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    try {
+        const ServerAddress address = parseServerAddress(text);
+        QVERIFY2(refusal.isEmpty(), "accepted");
+        QCOMPARE(parseServerAddress(serverAddressText(address)), address);
+        const auto parameters = address.connectionParameters();
+        const bool verified = std::any_of(parameters.begin(), parameters.end(), [](const auto &p) {
+            return p.first == "sslmode" && p.second == "verify-full";
+        });
+        QCOMPARE(verified, !address.isLocalSocket());
+    } catch (const DbError &e) {
+        QVERIFY2(!refusal.isEmpty() && e.message().contains(refusal), qPrintable(e.message()));
+    }
+}
+
+void TestServer::settingsFileMustBePrivate()
+{
+    QTemporaryDir folder;
+    QVERIFY(!serverAddressOf(folder.path()));
+    ServerAddress address;
+    address.host = QStringLiteral("/run/postgresql");
+    address.database = QStringLiteral("ledger");
+    writeServerAddress(folder.path(), address);
+    QCOMPARE(QFile::permissions(serverSettingsPath(folder.path())) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(*serverAddressOf(folder.path()), address);
+    QVERIFY(Tdmfm::keptOnServer(folder.path()));
+    QFile::setPermissions(serverSettingsPath(folder.path()),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QVERIFY_THROWS_EXCEPTION(DbError, serverAddressOf(folder.path()));
+}
+
+void TestServer::serverErrorsSaySentences_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("duplicate") << "23505" << int(DbErrorKind::Other) << "重复";
+    QTest::newRow("serialization") << "40001" << int(DbErrorKind::Busy) << "稍等";
+    QTest::newRow("deadlock") << "40P01" << int(DbErrorKind::Busy) << "稍等";
+    QTest::newRow("shutting down") << "57P01" << int(DbErrorKind::Disconnected) << "关闭";
+    QTest::newRow("connection class") << "08006" << int(DbErrorKind::Disconnected) << "断开";
+    QTest::newRow("password") << "28P01" << int(DbErrorKind::CannotOpen) << "密码";
+    QTest::newRow("too many") << "53300" << int(DbErrorKind::Busy) << "太多";
+    QTest::newRow("permission") << "42501" << int(DbErrorKind::ReadOnly) << "权限";
+    QTest::newRow("no reply") << "" << int(DbErrorKind::Disconnected) << "网络";
+    QTest::newRow("unknown") << "XX000" << int(DbErrorKind::Other) << "管理员";
+}
+
+void TestServer::serverErrorsSaySentences()
+{
+    QFETCH(QString, state);
+    QFETCH(int, kind);
+    QFETCH(QString, words);
+    const DbError error = serverError(state, QStringLiteral("server's own text"));
+    QCOMPARE(int(error.kind()), kind);
+    QVERIFY2(error.message().contains(words), qPrintable(error.message()));
+    QVERIFY(error.message().contains(QStringLiteral("server's own text")));
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "test_server.moc"
