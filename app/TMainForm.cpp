@@ -305,7 +305,7 @@ void TMainForm::changeEvent(QEvent *event)
 
 void TMainForm::onFirstShow()
 {
-    guarded(this, [] {
+    guarded(this, [this] {
         // 1. The ledger table, through which new lines are appended.
         if (Tdmfm *dm = Tdmfm::instance()) {
             dm->openLedgerTable();

@@ -8,13 +8,13 @@ namespace vadev {
 // and what to do (DbMessages.h), and for a restore to tell a file that is no ledger from a busy one.
 enum class DbErrorKind {
     Other,
-    NotALedger, // opens, but lacks the ledger's tables
-    Damaged,    // no database with this key, or a damaged file
-    Busy,       // another connection holds the lock beyond the wait
-    ReadOnly,   // the file or its folder may not be written
-    Full,       // no room left on the disk
-    CannotOpen, // missing, or its folder cannot be read
-    Io,         // the disk or the network share failed
+    NotALedger,  // opens, but lacks the ledger's tables
+    Damaged,     // no database with this key, or a damaged file
+    Busy,        // another connection holds the lock beyond the wait
+    ReadOnly,    // the file or its folder may not be written
+    Full,        // no room left on the disk
+    CannotOpen,  // missing, or its folder cannot be read
+    Io,          // the disk or the network share failed
     Disconnected // the connection to the ledger's server broke; what was sent last may or may not be stored
 };
 

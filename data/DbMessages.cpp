@@ -55,7 +55,8 @@ QString explainDbError(DbErrorKind kind, const QString &engineText, const QStrin
         sentence = QStringLiteral("读写%1时出错。请检查磁盘和网络共享是否正常，然后再试一次。").arg(fileName(path));
         break;
     case DbErrorKind::Disconnected:
-        sentence = QStringLiteral("与账本服务器的连接已断开。请检查网络和服务器，然后再试一次；刚才保存的内容请在重新连接后核对。");
+        sentence = QStringLiteral(
+            "与账本服务器的连接已断开。请检查网络和服务器，然后再试一次；刚才保存的内容请在重新连接后核对。");
         break;
     case DbErrorKind::Other:
         sentence = QStringLiteral("数据库操作没有完成。请再试一次；如果问题依旧，请把下面括号中的信息告诉技术支持。");

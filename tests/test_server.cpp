@@ -60,10 +60,17 @@ private:
 QVariantMap line(const QString &day, const QString &summary, const QString &unit, double income = 0,
                  const QString &category = QStringLiteral("收入"))
 {
-    return {{QStringLiteral("a"), category},    {QStringLiteral("day1"), day}, {QStringLiteral("b"), summary},
-            {QStringLiteral("c"), unit},        {QStringLiteral("1"), income}, {QStringLiteral("2"), income},
-            {QStringLiteral("3"), 0.0},         {QStringLiteral("4"), 0.0},    {QStringLiteral("5"), 0.0},
-            {QStringLiteral("6"), 0.0},         {QStringLiteral("o"), QStringLiteral("1")}};
+    return {{QStringLiteral("a"), category},
+            {QStringLiteral("day1"), day},
+            {QStringLiteral("b"), summary},
+            {QStringLiteral("c"), unit},
+            {QStringLiteral("1"), income},
+            {QStringLiteral("2"), income},
+            {QStringLiteral("3"), 0.0},
+            {QStringLiteral("4"), 0.0},
+            {QStringLiteral("5"), 0.0},
+            {QStringLiteral("6"), 0.0},
+            {QStringLiteral("o"), QStringLiteral("1")}};
 }
 
 QStringList column(const Dataset &view, const char *field)
@@ -173,8 +180,8 @@ void TestServer::queries()
     // Written out of date order, two on one day: the order read is date, then key.
     store.append(line(QStringLiteral("2024-03-01"), QStringLiteral("50%"), QStringLiteral("华兴商行")));
     store.append(line(QStringLiteral("2024-02-29"), QStringLiteral("vip 会员"), QStringLiteral("b")));
-    store.append(line(QStringLiteral("2024-01-01"), QStringLiteral("房租"), QStringLiteral("华兴"), 0,
-                      QStringLiteral("支出")));
+    store.append(
+        line(QStringLiteral("2024-01-01"), QStringLiteral("房租"), QStringLiteral("华兴"), 0, QStringLiteral("支出")));
     store.append(line(QStringLiteral("2024-01-31"), QStringLiteral("VIP 客户"), QStringLiteral("a")));
     store.append(line(QStringLiteral("2024-02-29"), QStringLiteral("ＶＩＰ"), QStringLiteral("c")));
     store.append(line(QStringLiteral("2024-03-02"), QStringLiteral("大米 销售"), QStringLiteral("d")));
@@ -309,8 +316,9 @@ void TestServer::insertSentTwiceIsStoredOnce()
     QCOMPARE(store.appendOnce(values, key), id);
     PgConnection probe(ledger.address());
     probe.open();
-    server->cutOff(probe.exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
-                              "pg_backend_pid()")
+    server->cutOff(probe
+                       .exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
+                             "pg_backend_pid()")
                        .integer(0, 0));
     QCOMPARE(store.appendOnce(values, key), id);
     store.load(desk->ledgerView(), LedgerQuery::allLines());
@@ -346,16 +354,19 @@ void TestServer::otherDesksChangesArrive_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("insert") << "insert" << QStringList{"旧", "新"};
-    QTest::newRow("update") << "update" << QStringList{"改"};
-    QTest::newRow("delete") << "delete" << QStringList{};
-    QTest::newRow("rolled back") << "rollback" << QStringList{"旧"};
+    QTest::addColumn<bool>("reloaded"); // the view could not follow in place
+    QTest::newRow("insert") << "insert" << QStringList{"旧", "新"} << false;
+    QTest::newRow("insert before the last line") << "insert earlier" << QStringList{"更早", "旧"} << true;
+    QTest::newRow("update") << "update" << QStringList{"改"} << false;
+    QTest::newRow("delete") << "delete" << QStringList{} << false;
+    QTest::newRow("rolled back") << "rollback" << QStringList{"旧"} << false;
 }
 
 void TestServer::otherDesksChangesArrive()
 {
     QFETCH(QString, change);
     QFETCH(QStringList, shown);
+    QFETCH(bool, reloaded);
     const Ledger ledger(QStringLiteral("server"));
     const auto a = ledger.openDesk();
     const auto b = ledger.openDesk();
@@ -363,12 +374,17 @@ void TestServer::otherDesksChangesArrive()
     Dataset &view = a->ledgerView();
     a->ledger().load(view, LedgerQuery::allLines());
     // What the main window does when the view cannot follow line by line.
-    connect(a.get(), &Tdmfm::ledgerChangedElsewhere, a.get(),
-            [&] { a->ledger().load(view, *view.shownQuery()); });
+    int reloads = 0;
+    connect(a.get(), &Tdmfm::ledgerChangedElsewhere, a.get(), [&] {
+        ++reloads;
+        a->ledger().load(view, *view.shownQuery());
+    });
     PgConnection other(ledger.address());
     other.open();
     if (change == QLatin1String("insert")) {
         b->ledger().append(line(QStringLiteral("2024-01-02"), QStringLiteral("新"), QStringLiteral("u")));
+    } else if (change == QLatin1String("insert earlier")) {
+        b->ledger().append(line(QStringLiteral("2023-12-31"), QStringLiteral("更早"), QStringLiteral("u")));
     } else if (change == QLatin1String("update")) {
         other.exec("UPDATE data SET b = '改' WHERE id = $1", {id});
     } else if (change == QLatin1String("delete")) {
@@ -377,13 +393,13 @@ void TestServer::otherDesksChangesArrive()
         other.exec("BEGIN");
         other.exec("UPDATE data SET b = '不算' WHERE id = $1", {id});
         other.exec("ROLLBACK");
-        other.exec("NOTIFY ledger, 'U 0'"); // a later notice: the rolled-back one would have come first
+        // A later notice of the line: the rolled-back change's would have come first.
+        other.exec("SELECT pg_notify('ledger', 'U ' || $1)", {id});
     }
     QTRY_COMPARE_WITH_TIMEOUT(column(view, "b"), shown, 5000);
-    if (change == QLatin1String("rollback")) {
-        QTest::qWait(100);
-        QCOMPARE(column(view, "b"), shown);
-    }
+    QTest::qWait(100); // nothing further arrives: a rolled-back change sends no notice
+    QCOMPARE(column(view, "b"), shown);
+    QCOMPARE(reloads > 0, reloaded);
 }
 
 void TestServer::brokenConnectionReloadsEverything()
@@ -396,8 +412,9 @@ void TestServer::brokenConnectionReloadsEverything()
     QSignalSpy reloads(a.get(), &Tdmfm::ledgerChangedElsewhere);
     PgConnection probe(ledger.address());
     probe.open();
-    server->cutOff(probe.exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
-                              "pg_backend_pid()")
+    server->cutOff(probe
+                       .exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'desk' AND pid <> "
+                             "pg_backend_pid()")
                        .integer(0, 0));
     // Written while the desk is away: no notice of it will ever reach the desk.
     probe.exec("INSERT INTO data (b, day1) VALUES ('离线时', '2024-01-01')");
@@ -440,14 +457,22 @@ void TestServer::settings_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("refusal"); // empty: accepted
-    QTest::newRow("local socket") << "host=/run/postgresql\ndbname=ledger\nuser=desk\n" << "";
-    QTest::newRow("network, verified") << "host=db.shop port=5433 dbname=ledger user=desk sslrootcert=/etc/ca.pem" << "";
-    QTest::newRow("network without authority") << "host=db.shop dbname=ledger" << "sslrootcert";
-    QTest::newRow("weaker TLS mode") << "host=db.shop dbname=ledger sslrootcert=/ca sslmode=prefer" << "verify-full";
-    QTest::newRow("password") << "host=/tmp dbname=ledger password=secret" << "密码";
-    QTest::newRow("no database") << "host=/tmp" << "dbname";
-    QTest::newRow("bad port") << "host=/tmp dbname=l port=99999" << "端口";
-    QTest::newRow("unknown key") << "host=/tmp dbname=l colour=red" << "colour";
+    QTest::newRow("local socket") << "host=/run/postgresql\ndbname=ledger\nuser=desk\n"
+                                  << "";
+    QTest::newRow("network, verified") << "host=db.shop port=5433 dbname=ledger user=desk sslrootcert=/etc/ca.pem"
+                                       << "";
+    QTest::newRow("network without authority") << "host=db.shop dbname=ledger"
+                                               << "sslrootcert";
+    QTest::newRow("weaker TLS mode") << "host=db.shop dbname=ledger sslrootcert=/ca sslmode=prefer"
+                                     << "verify-full";
+    QTest::newRow("password") << "host=/tmp dbname=ledger password=secret"
+                              << "密码";
+    QTest::newRow("no database") << "host=/tmp"
+                                 << "dbname";
+    QTest::newRow("bad port") << "host=/tmp dbname=l port=99999"
+                              << "端口";
+    QTest::newRow("unknown key") << "host=/tmp dbname=l colour=red"
+                                 << "colour";
 }
 
 void TestServer::settings()

@@ -34,8 +34,9 @@ QStringList PgAccountStore::names()
 
 QStringList PgAccountStore::sortedNames()
 {
-    return texts(m_connection,
-                 "SELECT min(username) FROM userdb GROUP BY ascii_fold(username) ORDER BY ascii_fold(username) COLLATE \"C\"");
+    return texts(
+        m_connection,
+        "SELECT min(username) FROM userdb GROUP BY ascii_fold(username) ORDER BY ascii_fold(username) COLLATE \"C\"");
 }
 
 void PgAccountStore::setPasswordHash(const QString &name, const QString &hash)

@@ -154,10 +154,15 @@ void PgConnection::open()
             throw serverError(QStringLiteral("3D000"), text);
         throw serverError(QString(), text);
     }
+    // The server's notices and the reason of a cut connection reach the desk as errors of the statement at hand;
+    // libpq would print them on standard error besides.
+    PQsetNoticeProcessor(
+        m_connection, [](void *, const char *) {}, nullptr);
     if (PQserverVersion(m_connection) < 150000) {
         close();
-        throw DbError(QStringLiteral("账本服务器的 PostgreSQL 版本太旧，本软件需要 15 或更新的版本。请管理员升级服务器。"),
-                      DbErrorKind::CannotOpen);
+        throw DbError(
+            QStringLiteral("账本服务器的 PostgreSQL 版本太旧，本软件需要 15 或更新的版本。请管理员升级服务器。"),
+            DbErrorKind::CannotOpen);
     }
 }
 

@@ -15,7 +15,7 @@ const QString keyColumn = QStringLiteral("id");
 const QString versionColumn = QStringLiteral("version");
 
 // The ledger's fields in the order the embedded file gives them, then the version.
-#define VADEV_LINE_FIELDS                                                                                            \
+#define VADEV_LINE_FIELDS                                                                                              \
     "a, to_char(day1, 'YYYY-MM-DD') AS day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id, version"
 constexpr int amountFields[] = {4, 5, 6, 7, 8, 9};
 constexpr int idField = 11;

@@ -43,8 +43,9 @@ DbError serverError(const QString &sqlstate, const QString &serverText)
         return text.isEmpty() ? sentence : sentence + QStringLiteral("\n(") + text + QLatin1Char(')');
     };
     if (sqlstate.isEmpty())
-        return DbError(with(QStringLiteral("无法连接账本服务器，或连接已断开。请检查网络、服务器地址和证书设置，然后再试一次。")),
-                       DbErrorKind::Disconnected);
+        return DbError(
+            with(QStringLiteral("无法连接账本服务器，或连接已断开。请检查网络、服务器地址和证书设置，然后再试一次。")),
+            DbErrorKind::Disconnected);
     for (const StateSentence &entry : sentences) {
         if (sqlstate.startsWith(QLatin1String(entry.state))) {
             if (*entry.sentence == '\0')
@@ -52,8 +53,9 @@ DbError serverError(const QString &sqlstate, const QString &serverText)
             return DbError(with(QString::fromUtf8(entry.sentence)), entry.kind);
         }
     }
-    return DbError(with(QStringLiteral("服务器没有完成这项操作。请再试一次；如果问题依旧，请把下面括号中的信息告诉管理员。")),
-                   DbErrorKind::Other);
+    return DbError(
+        with(QStringLiteral("服务器没有完成这项操作。请再试一次；如果问题依旧，请把下面括号中的信息告诉管理员。")),
+        DbErrorKind::Other);
 }
 
 } // namespace vadev

@@ -78,11 +78,11 @@ int storedVersion(PgConnection &connection)
 void grantRows(PgConnection &connection, const QString &deskRole)
 {
     // The role's name is quoted by the server (format's %I), never pasted in by the program.
-    const PgResult statements = connection.exec(
-        "SELECT format('GRANT SELECT, INSERT, UPDATE, DELETE ON data, userdb, rz TO %1$I', $1::text) "
-        "UNION ALL SELECT format('GRANT SELECT ON ledger_info TO %1$I', $1::text) "
-        "UNION ALL SELECT format('GRANT USAGE ON SEQUENCE data_id_seq, rz_id_seq TO %1$I', $1::text)",
-        {deskRole});
+    const PgResult statements =
+        connection.exec("SELECT format('GRANT SELECT, INSERT, UPDATE, DELETE ON data, userdb, rz TO %1$I', $1::text) "
+                        "UNION ALL SELECT format('GRANT SELECT ON ledger_info TO %1$I', $1::text) "
+                        "UNION ALL SELECT format('GRANT USAGE ON SEQUENCE data_id_seq, rz_id_seq TO %1$I', $1::text)",
+                        {deskRole});
     for (int i = 0; i < statements.rows(); ++i)
         connection.exec(statements.text(i, 0).toUtf8().constData());
 }
@@ -124,14 +124,16 @@ void requireServerSchema(PgConnection &connection)
     if (version == currentServerSchema())
         return;
     if (version < 0)
-        throw DbError(QStringLiteral("服务器上的数据库“%1”还不是本软件的账本。请管理员先用 vadev-initdb --server 建立账本。")
-                          .arg(connection.address().describe()),
-                      DbErrorKind::NotALedger);
+        throw DbError(
+            QStringLiteral("服务器上的数据库“%1”还不是本软件的账本。请管理员先用 vadev-initdb --server 建立账本。")
+                .arg(connection.address().describe()),
+            DbErrorKind::NotALedger);
     if (version < currentServerSchema())
-        throw DbError(QStringLiteral("服务器上的账本（版本 %1）需要先升级到版本 %2。请管理员运行 vadev-initdb --server。")
-                          .arg(version)
-                          .arg(currentServerSchema()),
-                      DbErrorKind::NotALedger);
+        throw DbError(
+            QStringLiteral("服务器上的账本（版本 %1）需要先升级到版本 %2。请管理员运行 vadev-initdb --server。")
+                .arg(version)
+                .arg(currentServerSchema()),
+            DbErrorKind::NotALedger);
     throw DbError(QStringLiteral("服务器上的账本（版本 %1）比本程序新（版本 %2）。请换用新版本的程序。")
                       .arg(version)
                       .arg(currentServerSchema()),

@@ -95,8 +95,9 @@ ServerAddress parseServerAddress(const QString &text)
         const QString key = pair.left(equals).trimmed();
         const QString value = pair.mid(equals + 1).trimmed();
         if (key == QLatin1String("password"))
-            refuse(QStringLiteral("设置中不能写密码（会以明文留在电脑上）。请改用客户端证书，或由管理员放置仅本人可读的密码文件"
-                                  "（passfile=路径）。"));
+            refuse(QStringLiteral(
+                "设置中不能写密码（会以明文留在电脑上）。请改用客户端证书，或由管理员放置仅本人可读的密码文件"
+                "（passfile=路径）。"));
         if (key == QLatin1String("sslmode")) {
             if (value != QLatin1String("verify-full"))
                 refuse(QStringLiteral("sslmode 只能是 verify-full：本软件只经过已验证的加密连接访问服务器。"));
@@ -156,8 +157,9 @@ std::optional<ServerAddress> serverAddressOf(const QString &folder)
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (info.permissions() & others)
-        throw DbError(QStringLiteral("账本服务器的设置文件“%1”其他用户也能读写。请只让本人可读写（chmod 600）后再启动。")
-                          .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+        throw DbError(
+            QStringLiteral("账本服务器的设置文件“%1”其他用户也能读写。请只让本人可读写（chmod 600）后再启动。")
+                .arg(QDir::toNativeSeparators(info.absoluteFilePath())));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("无法读取账本服务器的设置文件“%1”：%2")

@@ -65,8 +65,11 @@ void ServerLedger::applyNotices()
             // Read again by id: the same line twice is the same answer, so a notice of the desk's own write or one
             // that arrived before the load harms nothing.
             m_view.reloadRow(row);
-        } else if (op == QLatin1Char('D') && row < 0) {
-            // Gone from the view already.
+        } else if (op == QLatin1Char('D')) {
+            m_view.removeLine(id); // gone already when the view does not show it
+        } else if (op == QLatin1Char('I')) {
+            const QVariantMap line = serverLine(m_connection, id); // empty: deleted again since
+            reload = reload || (!line.isEmpty() && !m_view.appendLine(line));
         } else {
             reload = true;
         }

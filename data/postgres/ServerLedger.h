@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/Dataset.h"
 #include "data/postgres/PgAccounts.h"
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/PgLedgerStore.h"
+#include "data/postgres/ServerView.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -15,9 +15,9 @@ namespace vadev {
 
 // A ledger on a database server as one desk sees it: its one connection, the stores on it, the view the grid
 // shows, kept current with what other desks commit. The server sends a notice for every line changed, at commit
-// and in commit order; a line the view holds is read again by its id, anything else (a new or deleted line, a
-// restore) asks for a reload. After a broken connection, notices may have been missed: the desk connects again
-// and reloads everything.
+// and in commit order; a line the view holds is read again by its id, a new or deleted line goes in or out of
+// the view where it can (ServerView), anything else asks for a reload. After a broken connection, notices may have been
+// missed: the desk connects again and reloads everything.
 class ServerLedger final : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +53,7 @@ private:
     PgLedgerStore m_ledger{m_connection};
     PgAccountStore m_accounts{m_connection};
     PgSessionLog m_sessions{m_connection};
-    Dataset m_view{QStringLiteral("ADOQuery15")};
+    ServerView m_view{QStringLiteral("ADOQuery15")};
     std::unique_ptr<QSocketNotifier> m_socket;
     QTimer m_gather;
     QTimer m_retry;

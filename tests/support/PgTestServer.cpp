@@ -20,7 +20,8 @@ bool PgTestServer::run(const QStringList &command, QString *output)
     QStringList arguments = command;
     QString program = arguments.takeFirst();
     if (m_asNobody) {
-        arguments = QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + arguments;
+        arguments =
+            QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + arguments;
         program = QStringLiteral("runuser");
     }
     QProcess process;
@@ -51,14 +52,15 @@ PgTestServer::PgTestServer()
     }
     const QString data = m_folder.filePath(QStringLiteral("data"));
     if (!run({binaries + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"),
-              QStringLiteral("ledger_admin"), QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-              QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
+              QStringLiteral("ledger_admin"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+              QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
         return;
     const QString options = QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off -c synchronous_commit=off "
                                            "-c full_page_writes=off")
                                 .arg(m_folder.path());
-    if (!run({binaries + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),
-              m_folder.filePath(QStringLiteral("log")), QStringLiteral("-o"), options, QStringLiteral("start")}))
+    if (!run({binaries + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-w"),
+              QStringLiteral("-l"), m_folder.filePath(QStringLiteral("log")), QStringLiteral("-o"), options,
+              QStringLiteral("start")}))
         return;
     try {
         PgConnection admin(administrator(QStringLiteral("postgres")));

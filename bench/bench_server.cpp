@@ -1,0 +1,110 @@
+// What a desk waits for on a ledger kept on a database server: the sign-in load beside the bare libpq read of the
+// same rows, adding one line, and another desk's change until this desk shows it.
+//   bench_server --server 'host=… dbname=… user=…' [--lines N]
+// The database must be a ledger made by vadev-initdb --server; its lines are replaced by N generated ones.
+#include "support/Measure.h"
+
+#include "data/Dataset.h"
+#include "data/DbError.h"
+#include "data/LedgerStore.h"
+#include "data/Tdmfm.h"
+#include "data/postgres/PgConnection.h"
+#include "data/postgres/ServerAddress.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace vadev;
+using namespace vadev::bench;
+
+namespace {
+void fill(PgConnection &connection, int lines)
+{
+    connection.transaction([&] {
+        connection.exec("SET LOCAL vadev.bulk = 'on'");
+        connection.exec("DELETE FROM data");
+        connection.exec("INSERT INTO data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o) "
+                        "SELECT CASE WHEN i % 3 = 0 THEN '支出' ELSE '收入' END, date '2020-01-01' + (i % 1500), "
+                        "'摘要' || (i % 5000), '单位' || (i % 800), i % 1000, i % 700, i % 300, 0, 0, 0, '1' "
+                        "FROM generate_series(1, $1::int) AS i",
+                        {lines});
+    });
+}
+
+// Milliseconds until done() holds, the event loop running meanwhile.
+template <typename Done> double waitMs(Done &&done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype serverAt = args.indexOf(QStringLiteral("--server"));
+    const qsizetype linesAt = args.indexOf(QStringLiteral("--lines"));
+    if (serverAt < 0 || serverAt + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: bench_server --server 'host=… dbname=… user=…' [--lines N]\n");
+        return 2;
+    }
+    const int lines = linesAt > 0 && linesAt + 1 < args.size() ? args.at(linesAt + 1).toInt() : 100000;
+    try {
+        const ServerAddress address = parseServerAddress(args.at(serverAt + 1));
+        PgConnection bare(address);
+        bare.open();
+        fill(bare, lines);
+        std::printf("lines: %d\n", lines);
+
+        Tdmfm a(address);
+        Tdmfm b(address);
+        Dataset &view = a.ledgerView();
+        const double ours = medianMs(5, [&] { a.ledger().load(view, LedgerQuery::allLines()); });
+        const double plain = medianMs(5, [&] {
+            int rows = 0;
+            bare.forEachRow("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id, version FROM data",
+                            {}, [&](const PgResult &) { ++rows; });
+        });
+        report("load (all lines, in date order) vs bare libpq read", ours, plain);
+
+        const QVariantMap line{{QStringLiteral("a"), QStringLiteral("收入")},
+                               {QStringLiteral("day1"), QStringLiteral("2024-01-01")},
+                               {QStringLiteral("b"), QStringLiteral("测")},
+                               {QStringLiteral("1"), 1.5}};
+        std::printf("insert: median %.2f ms\n", medianMs(21, [&] { b.ledger().append(line); }));
+
+        // Another desk changes a line this desk shows: the line is read again by its id.
+        a.ledger().load(view, LedgerQuery::allLines());
+        const int summary = view.fieldIndex(QStringLiteral("b"));
+        const qint64 id = view.value(0, view.fieldIndex(QStringLiteral("id"))).toLongLong();
+        int round = 0;
+        const double changed = medianMs(11, [&] {
+            const QString text = QStringLiteral("改%1").arg(++round);
+            bare.exec("UPDATE data SET b = $1 WHERE id = $2", {text, id});
+            waitMs([&] { return view.value(0, summary).toString() == text; });
+        });
+        std::printf("liveRefresh (another desk's change to a shown line, commit to this desk's view): median %.2f ms\n",
+                    changed);
+        // A new line at another desk: this desk loads again what it shows.
+        QObject::connect(&a, &Tdmfm::ledgerChangedElsewhere, &a,
+                         [&] { a.ledger().load(view, LedgerQuery::allLines()); });
+        const double added = medianMs(5, [&] {
+            const int before = view.recordCount();
+            b.ledger().append(line);
+            waitMs([&] { return view.recordCount() == before + 1; });
+        });
+        std::printf("liveRefresh (another desk's new line, commit to this desk's view reloaded): median %.2f ms\n",
+                    added);
+    } catch (const Error &e) {
+        std::fprintf(stderr, "bench_server: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
