@@ -1,6 +1,7 @@
 #include "app/AppearanceCommands.h"
 
 #include "app/OpenOrRaise.h"
+#include "app/ServerSettingsWindow.h"
 #include "app/Skins.h"
 #include "app/TMainForm.h"
 #include "backup/Tbeifen.h"
@@ -26,6 +27,8 @@ AppearanceCommands::AppearanceCommands(TMainForm &mainForm, QToolButton *setting
     m_changePassword->setObjectName(QStringLiteral("changePasswordItem"));
     m_userAdministration = m_menu->addAction(QStringLiteral("用户管理"));
     m_userAdministration->setObjectName(QStringLiteral("userAdministrationItem"));
+    m_serverSettings = m_menu->addAction(QStringLiteral("账本服务器"));
+    m_serverSettings->setObjectName(QStringLiteral("serverSettingsItem"));
     m_menu->addSeparator();
     for (int i = 0; i < skinCount; ++i) {
         m_skinItems[i] = m_menu->addAction(skinCaption(i));
@@ -34,6 +37,7 @@ AppearanceCommands::AppearanceCommands(TMainForm &mainForm, QToolButton *setting
     }
     connect(m_changePassword, &QAction::triggered, this, &AppearanceCommands::openChangePassword);
     connect(m_userAdministration, &QAction::triggered, this, &AppearanceCommands::openUserAdministration);
+    connect(m_serverSettings, &QAction::triggered, this, &AppearanceCommands::openServerSettings);
 
     settingsButton->setMenu(m_menu);
     settingsButton->setPopupMode(QToolButton::InstantPopup);
@@ -65,6 +69,11 @@ void AppearanceCommands::openChangePassword()
 void AppearanceCommands::openUserAdministration()
 {
     guarded(&m_mainForm, [this] { openOrRaise(m_userAdmin, &m_mainForm); });
+}
+
+void AppearanceCommands::openServerSettings()
+{
+    guarded(&m_mainForm, [this] { openOrRaise(m_serverSettingsWindow, &m_mainForm); });
 }
 
 void AppearanceCommands::openSupportPage()

@@ -183,9 +183,10 @@ void PgLedgerStore::load(Dataset &view, const LedgerQuery &query)
         const quint64 stamp = changeStamp();
         const Selection s = selection(query);
         if (s.where.isEmpty()) {
-            // The whole ledger in key order (the order it lies in) and put in date order here: walking the date
-            // index over every line costs the server several times more.
-            readLines(m_connection, view, QByteArrayLiteral("SELECT " VADEV_LINE_FIELDS " FROM data ORDER BY id"), {});
+            // The whole ledger as it lies on the server, put in key order and then, keeping that among equal days,
+            // in date order here: an order the server makes over every line costs it several times more.
+            readLines(m_connection, view, QByteArrayLiteral("SELECT " VADEV_LINE_FIELDS " FROM data"), {});
+            view.orderLoadBy(view.fieldIndex(keyColumn));
             view.orderLoadBy(view.fieldIndex(QStringLiteral("day1")));
         } else {
             readLines(m_connection, view,

@@ -117,4 +117,17 @@ void ServerLedger::reconnect()
         connectAndListen();
 }
 
+QString serverProblem(const ServerAddress &address)
+{
+    try {
+        parseServerAddress(serverAddressText(address));
+        PgConnection connection(address);
+        connection.open();
+        requireServerSchema(connection);
+        return {};
+    } catch (const DbError &e) {
+        return e.message();
+    }
+}
+
 } // namespace vadev

@@ -60,4 +60,8 @@ private:
     int m_retryDelay = 0;
 };
 
+// What keeps a desk from working on the ledger at address, as a Chinese sentence that says what to do; empty when it
+// connects and finds a ledger of this program's version. Never changes anything on the server.
+QString serverProblem(const ServerAddress &address);
+
 } // namespace vadev
