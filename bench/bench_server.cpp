@@ -100,8 +100,7 @@ int main(int argc, char *argv[])
             b.ledger().append(line);
             waitMs([&] { return view.recordCount() == before + 1; });
         });
-        std::printf("liveRefresh (another desk's new line, commit to this desk's view): median %.2f ms\n",
-                    added);
+        std::printf("liveRefresh (another desk's new line, commit to this desk's view): median %.2f ms\n", added);
     } catch (const Error &e) {
         std::fprintf(stderr, "bench_server: %s\n", e.message().toLocal8Bit().constData());
         return 1;

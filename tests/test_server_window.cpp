@@ -1,9 +1,18 @@
-// The ledger server's settings window under 设置选项, against a private server of the test's own.
+// The windows on a ledger kept on a server, against a private server of the test's own: the server's settings
+// window under 设置选项, and the main window beside another desk on the same server.
 #include "support/Fixture.h"
+#include "support/MainWindowControls.h"
 #include "support/PgTestServer.h"
 
 #include "app/ServerSettingsWindow.h"
+#include "app/TMainForm.h"
+#include "data/Dataset.h"
+#include "data/LedgerStore.h"
+#include "data/postgres/PgConnection.h"
 #include "data/postgres/ServerAddress.h"
+#include "ledger/EntryPanel.h"
+
+#include "ui_EntryPanel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +30,7 @@ class TestServerWindow : public QObject {
 private Q_SLOTS:
     void testSaysWhatIsWrong();
     void saveWritesThePrivateSettingsFile();
+    void anotherDeskOnTheSameServer();
 };
 
 void TestServerWindow::testSaysWhatIsWrong()
@@ -81,6 +91,59 @@ void TestServerWindow::saveWritesThePrivateSettingsFile()
         again.field(key).clear();
     again.saveButton().click();
     QVERIFY(!QFile::exists(serverSettingsPath(f.folder.path())));
+}
+
+// This desk's main window and another desk on one server: the other desk's new line shows without a click; a line
+// this desk opened and the other desk changed meanwhile is not overwritten, and the message shows it as it is now.
+void TestServerWindow::anotherDeskOnTheSameServer()
+{
+    PgTestServer server;
+    QVERIFY2(server.started(), qPrintable(server.problem()));
+    const ServerAddress address = server.newLedger();
+    Fixture f(false);
+    Tdmfm otherDesk(address);
+    f.dataModule = std::make_unique<Tdmfm>(address); // made last: the data module of this run, the window's
+    TMainForm form;
+    form.setSignInId(-1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const vadev::test::MainWindowControls controls(form);
+    controls.refreshButton->click();
+    Dataset &view = f.dm().ledgerView();
+    QCOMPARE(view.recordCount(), 0);
+
+    const qint64 id = otherDesk.ledger().append({{QStringLiteral("a"), QStringLiteral("收入")},
+                                                 {QStringLiteral("day1"), QStringLiteral("2024-03-01")},
+                                                 {QStringLiteral("b"), QStringLiteral("对方新增")},
+                                                 {QStringLiteral("1"), 5.0},
+                                                 {QStringLiteral("2"), 5.0},
+                                                 {QStringLiteral("3"), 0.0},
+                                                 {QStringLiteral("4"), 0.0},
+                                                 {QStringLiteral("5"), 0.0},
+                                                 {QStringLiteral("6"), 0.0}});
+    QTRY_COMPARE_WITH_TIMEOUT(controls.DBGrid1->model()->rowCount(), 1, 5000);
+    QCOMPARE(view.fieldValue(QStringLiteral("b")).toString(), QStringLiteral("对方新增"));
+
+    controls.DBGrid1->setFocus();
+    QTest::keyClick(controls.DBGrid1, Qt::Key_Return); // opens the line in the entry panel
+    Ui::EntryPanel &panel = form.entryPanel().ui();
+    QTRY_VERIFY(panel.modifyButton->isVisible());
+    panel.summaryBox->setEditText(QStringLiteral("本机修改"));
+    PgConnection other(address);
+    other.open();
+    other.exec("UPDATE data SET b = '对方修改' WHERE id = $1", {id});
+    f.dialogs->answerNext(Ok);
+    panel.modifyButton->click();
+    const QString message = f.dialogs->lastText();
+    QVERIFY2(message.startsWith(QStringLiteral("这条记录已被其他用户修改，")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("对方修改")), qPrintable(message));
+    QCOMPARE(other.exec("SELECT b FROM data WHERE id = $1", {id}).text(0, 0), QStringLiteral("对方修改"));
+    // The panel holds their line now: this desk's next modify of it is written.
+    panel.summaryBox->setEditText(QStringLiteral("本机再改"));
+    f.dialogs->answerNext(Ok);
+    panel.modifyButton->click();
+    QCOMPARE(f.dialogs->lastText(), QStringLiteral("修改数据成功！"));
+    QCOMPARE(other.exec("SELECT b FROM data WHERE id = $1", {id}).text(0, 0), QStringLiteral("本机再改"));
 }
 
 QTEST_MAIN(TestServerWindow)

@@ -350,11 +350,10 @@ void TestSkins::settingsMenuAndLinks()
     QStringList captions;
     for (QAction *action : commands.settingsMenu().actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(captions, QStringList({QStringLiteral("修改密码"), QStringLiteral("用户管理"), QStringLiteral("账本服务器"),
-                                    QStringLiteral("-"),
-                                    QStringLiteral("黑色经典(皮肤)"), QStringLiteral("蓝色幻想(皮肤)"),
-                                    QStringLiteral("梦幻天空(皮肤)"), QStringLiteral("黑色遐想(皮肤)"),
-                                    QStringLiteral("梦想成真(皮肤)")}));
+    QCOMPARE(captions, QStringList({QStringLiteral("修改密码"), QStringLiteral("用户管理"),
+                                    QStringLiteral("账本服务器"), QStringLiteral("-"), QStringLiteral("黑色经典(皮肤)"),
+                                    QStringLiteral("蓝色幻想(皮肤)"), QStringLiteral("梦幻天空(皮肤)"),
+                                    QStringLiteral("黑色遐想(皮肤)"), QStringLiteral("梦想成真(皮肤)")}));
 
     // Each command keeps one window of its kind: a second trigger restores the minimised one.
     const auto windowsOf = [](const QMetaObject &kind) {

@@ -64,13 +64,20 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// "id = $1 AND version IS NOT DISTINCT FROM $n …" for the key (the first parameter) and the values read.
+// "id = $1 AND version = $n" for the key (the first parameter) and the version read, which stands for every value
+// read: the server bumps it on any change by anybody. A read without a version compares every value it holds.
 QString unchangedCondition(const ReadRow &read, QVariantList &params)
 {
     QStringList terms{QStringLiteral("id = $1")};
-    for (auto it = read.values.constBegin(); it != read.values.constEnd(); ++it) {
-        params << it.value();
-        terms << quoted(it.key()) + QStringLiteral(" IS NOT DISTINCT FROM $") + QString::number(params.size());
+    const auto compare = [&](const QString &field, const QVariant &value) {
+        params << value;
+        terms << quoted(field) + QStringLiteral(" IS NOT DISTINCT FROM $") + QString::number(params.size());
+    };
+    if (read.values.contains(versionColumn)) {
+        compare(versionColumn, read.values.value(versionColumn));
+    } else {
+        for (auto it = read.values.constBegin(); it != read.values.constEnd(); ++it)
+            compare(it.key(), it.value());
     }
     return terms.join(QStringLiteral(" AND "));
 }
@@ -320,8 +327,11 @@ QVariantMap PgLedgerStore::storedRow(const ReadRow &read)
 
 QStringList PgLedgerStore::fieldsOf(const QString &table)
 {
-    // The version stands for every value: the server bumps it on any change by anybody.
-    return table == ledgerTable ? QStringList{versionColumn} : QStringList{};
+    if (table != ledgerTable)
+        return {};
+    return {QStringLiteral("a"), QStringLiteral("day1"), QStringLiteral("b"), QStringLiteral("c"),
+            QStringLiteral("1"), QStringLiteral("2"),    QStringLiteral("3"), QStringLiteral("4"),
+            QStringLiteral("5"), QStringLiteral("6"),    QStringLiteral("o"), versionColumn};
 }
 
 } // namespace vadev

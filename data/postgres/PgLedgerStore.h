@@ -10,9 +10,9 @@ namespace vadev {
 
 class PgConnection;
 
-// The ledger on a server: the table data, its key id. A line's version stands for every value a write compares,
-// so a write is refused exactly when another desk wrote the line since it was read; the write's own reload takes
-// the new version, so the desk's own next edit passes.
+// The ledger on a server: the table data, its key id. A line's version (read with its values) stands for every
+// value a write compares, so a write is refused exactly when another desk wrote the line since it was read; the
+// write's own reload takes the new version, so the desk's own next edit passes.
 class PgLedgerStore final : public LedgerStore {
 public:
     explicit PgLedgerStore(PgConnection &connection) : m_connection(connection) {}
