@@ -1,6 +1,11 @@
 #include "data/LedgerFile.h"
 
+#include "data/postgres/ServerAddress.h"
+#include "data/postgres/ServerLedgerFile.h"
 #include "data/sqlite/LedgerRestore.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vadev {
 
@@ -12,7 +17,9 @@ QByteArray databaseKey()
 
 std::unique_ptr<LedgerFile> ledgerFile(const QByteArray &key)
 {
-    // A file path is the only address so far; a server's address will choose its own engine here.
+    // The working folder's settings file puts its ledger on a server; backups and restores are then of the server.
+    if (QFileInfo::exists(serverSettingsPath(QDir::currentPath())))
+        return serverLedgerFile(QDir::currentPath(), key);
     return sqliteLedgerFile(key);
 }
 

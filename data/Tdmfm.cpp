@@ -65,7 +65,8 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
 }
 
 Tdmfm::Tdmfm(const ServerAddress &server, QObject *parent)
-    : QObject(parent), m_path(server.describe()), m_server(std::make_unique<ServerLedger>(server))
+    // The path names the backups and the kept copies of a restore in the working folder.
+    : QObject(parent), m_path(defaultDatabasePath()), m_server(std::make_unique<ServerLedger>(server))
 {
     setObjectName(QStringLiteral("dmfm"));
     connect(m_server.get(), &ServerLedger::reloadWanted, this, &Tdmfm::ledgerChangedElsewhere);

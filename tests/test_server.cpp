@@ -8,13 +8,17 @@
 #include "data/DbError.h"
 #include "data/LedgerFile.h"
 #include "data/LedgerStore.h"
+#include "data/PasswordHash.h"
 #include "data/SessionLog.h"
 #include "data/Tdmfm.h"
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/PgLedgerStore.h"
 #include "data/postgres/PgMessages.h"
 #include "data/postgres/ServerAddress.h"
+#include "data/postgres/ServerLedgerFile.h"
+#include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
+#include "platform/PrivateFiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -114,6 +118,7 @@ private Q_SLOTS:
     void otherDesksChangesArrive_data();
     void otherDesksChangesArrive();
     void brokenConnectionReloadsEverything();
+    void fileToServerToFile();
     void deskCannotChangeTheSchema();
     void settings_data();
     void settings();
@@ -422,6 +427,67 @@ void TestServer::brokenConnectionReloadsEverything()
     QVERIFY(a->connected());
     QCOMPARE(notices.first().first().toString(), QStringLiteral("与服务器的连接已断开，正在重新连接…"));
     QVERIFY(notices.last().first().toString().contains(QStringLiteral("重新读取")));
+}
+
+namespace {
+QList<QVariantList> rows(const QString &file, const QString &sql)
+{
+    Connection connection;
+    connection.openReadOnly(file, databaseKey());
+    Statement statement(connection, sql);
+    QList<QVariantList> found;
+    while (statement.step()) {
+        QVariantList row;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row << statement.value(c);
+        found << row;
+    }
+    return found;
+}
+} // namespace
+
+// A desk's ledger file moved into the server by a restore, and back out by a backup: every value as it was (a
+// missing text and an empty one, exact amounts, ids with gaps, the sign-in log), and the next line gets the next id.
+void TestServer::fileToServerToFile()
+{
+    QTemporaryDir folder;
+    const QString original = folder.filePath(QStringLiteral("original.mdb"));
+    createDatabase(original, databaseKey());
+    {
+        Connection file;
+        file.open(original, databaseKey());
+        const QString insert =
+            QStringLiteral("INSERT INTO data (id, a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+        file.exec(insert, {3, "收入", "2024-01-01", QVariant(), "", 99999999999.9999, -0.5, 0.0, 0.0, 0.0, 0.0, "1"});
+        file.exec(insert, {9, "支出", "2024-02-29", "😀 表情", "华兴", 0.0, 0.0, 0.0, 1.0001, 1.0001, 0.0, QVariant()});
+        file.exec(QStringLiteral("INSERT INTO rz (id, username, btime, jtime, skey) VALUES (4, '甲', "
+                                 "'2024-01-01 08:00:00', NULL, 77)"));
+        file.exec(QStringLiteral("INSERT INTO userdb VALUES ('Clerk', ?)"), {hashPassword(QStringLiteral("口令"))});
+    }
+    const Ledger ledger(QStringLiteral("server"));
+    writeServerAddress(folder.path(), ledger.address());
+    const auto engine = serverLedgerFile(folder.path(), databaseKey());
+    const auto source = engine->openRestoreSource(original);
+    QCOMPARE(source->problem(), QString());
+    const QString kept =
+        source->restoreOver(folder.filePath(QStringLiteral("data.mdb")), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+    QCOMPARE(engine->openRestoreSource(kept)->problem(), QString()); // the server's ledger before, as a file
+
+    const auto desk = ledger.openDesk();
+    QCOMPARE(desk->ledger().append(line(QStringLiteral("2024-03-01"), QStringLiteral("新"), QStringLiteral("u"))), 10);
+    QCOMPARE(desk->accounts().count(QStringLiteral("clerk")), 1);
+
+    const QString backup = createPrivateFileBeside(folder.filePath(QStringLiteral("backup.mdb")));
+    engine->copy(QString(), backup);
+    QCOMPARE(engine->openRestoreSource(backup)->problem(), QString());
+    const QString lines = QStringLiteral("SELECT id, a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, "
+                                         "typeof(b), typeof(c) FROM data WHERE id < 10 ORDER BY id");
+    QCOMPARE(rows(backup, lines), rows(original, lines));
+    const QString log = QStringLiteral("SELECT id, username, btime, jtime, skey FROM rz");
+    QCOMPARE(rows(backup, log), rows(original, log));
+    const QString accounts = QStringLiteral("SELECT username, passwd FROM userdb ORDER BY username");
+    QCOMPARE(rows(backup, accounts), rows(original, accounts));
 }
 
 void TestServer::deskCannotChangeTheSchema()

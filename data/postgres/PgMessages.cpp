@@ -20,7 +20,7 @@ const StateSentence sentences[] = {
     {"40001", DbErrorKind::Busy, "另一台电脑同时在修改同样的数据。请稍等片刻再试一次。"},
     {"40P01", DbErrorKind::Busy, "另一台电脑同时在修改同样的数据。请稍等片刻再试一次。"},
     {"55P03", DbErrorKind::Busy, "另一台电脑正在使用这些数据（例如正在恢复备份）。请稍等片刻再试一次。"},
-    {"42501", DbErrorKind::ReadOnly, "服务器上的账户没有这项操作的权限。请请管理员检查本电脑使用的数据库账户。"},
+    {"42501", DbErrorKind::ReadOnly, "服务器上的账户没有这项操作的权限。请管理员检查本电脑使用的数据库账户。"},
     {"42P01", DbErrorKind::NotALedger,
      "服务器上的数据库还不是本软件的账本。请管理员先用 vadev-initdb --server 建立账本。"},
     {"28P01", DbErrorKind::CannotOpen, "服务器拒绝了本电脑的账户或密码。请管理员检查账户、密码文件或客户端证书。"},

@@ -78,11 +78,11 @@ int storedVersion(PgConnection &connection)
 void grantRows(PgConnection &connection, const QString &deskRole)
 {
     // The role's name is quoted by the server (format's %I), never pasted in by the program.
-    const PgResult statements =
-        connection.exec("SELECT format('GRANT SELECT, INSERT, UPDATE, DELETE ON data, userdb, rz TO %1$I', $1::text) "
-                        "UNION ALL SELECT format('GRANT SELECT ON ledger_info TO %1$I', $1::text) "
-                        "UNION ALL SELECT format('GRANT USAGE ON SEQUENCE data_id_seq, rz_id_seq TO %1$I', $1::text)",
-                        {deskRole});
+    const PgResult statements = connection.exec(
+        "SELECT format('GRANT SELECT, INSERT, UPDATE, DELETE ON data, userdb, rz TO %1$I', $1::text) "
+        "UNION ALL SELECT format('GRANT SELECT ON ledger_info TO %1$I', $1::text) "
+        "UNION ALL SELECT format('GRANT USAGE, UPDATE ON SEQUENCE data_id_seq, rz_id_seq TO %1$I', $1::text)",
+        {deskRole});
     for (int i = 0; i < statements.rows(); ++i)
         connection.exec(statements.text(i, 0).toUtf8().constData());
 }

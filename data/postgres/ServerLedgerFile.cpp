@@ -1,0 +1,209 @@
+#include "data/postgres/ServerLedgerFile.h"
+
+#include "data/DbError.h"
+#include "data/postgres/PgConnection.h"
+#include "data/postgres/ServerAddress.h"
+#include "data/sqlite/Connection.h"
+#include "data/sqlite/LedgerRestore.h"
+#include "data/sqlite/Schema.h"
+#include "platform/PrivateFiles.h"
+#include "platform/Text.h"
+
+#include <charconv>
+#include <optional>
+
+namespace vadev {
+
+namespace {
+// Holds off a second desk's restore of the same ledger: taken inside the restore's transaction, it goes with it.
+constexpr qint64 restoreLock = 0x7661646576'02;
+
+ServerAddress addressOf(const QString &folder)
+{
+    const auto address = serverAddressOf(folder);
+    if (!address)
+        throw DbError(QStringLiteral("这个文件夹的账本不在服务器上。"));
+    return *address;
+}
+
+QVariant serverText(const PgResult &row, int column)
+{
+    return row.isNull(0, column) ? QVariant() : QVariant(row.text(0, column));
+}
+
+QVariant serverNumber(const PgResult &row, int column)
+{
+    if (row.isNull(0, column))
+        return {};
+    const std::string_view text = row.bytes(0, column);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// A server time as the file keeps it: the desk's local date and time as text.
+QVariant localTime(const PgResult &row, int column)
+{
+    return row.isNull(0, column) ? QVariant()
+                                 : QVariant(dateTimeText(QDateTime::fromSecsSinceEpoch(row.integer(0, column))));
+}
+
+// Writes one snapshot of the server's ledger into the new, empty file target.
+void writeSnapshot(PgConnection &server, const QString &target, const QByteArray &key)
+{
+    Connection file;
+    file.create(target, key);
+    createSchema(file);
+    file.exec(QStringLiteral("BEGIN"));
+    // One snapshot for the three tables; desks go on writing meanwhile.
+    server.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    try {
+        std::optional<Statement> insert;
+        const auto copy = [&](const char *select, const QString &into, const auto &values) {
+            insert.reset();
+            server.forEachRow(select, {}, [&](const PgResult &row) {
+                const QVariantList params = values(row);
+                if (!insert)
+                    insert.emplace(file, into, params);
+                insert->run(params);
+            });
+            insert.reset();
+        };
+        copy("SELECT username, passwd FROM userdb", QStringLiteral("INSERT INTO userdb VALUES (?,?)"),
+             [](const PgResult &row) {
+                 return QVariantList{row.text(0, 0), row.text(0, 1)};
+             });
+        copy("SELECT id, username, extract(epoch FROM btime)::bigint, extract(epoch FROM jtime)::bigint, skey FROM rz",
+             QStringLiteral("INSERT INTO rz (id, username, btime, jtime, skey) VALUES (?,?,?,?,?)"),
+             [](const PgResult &row) {
+                 return QVariantList{row.integer(0, 0), serverText(row, 1), localTime(row, 2), localTime(row, 3),
+                                     row.isNull(0, 4) ? QVariant() : QVariant(row.integer(0, 4))};
+             });
+        copy("SELECT a, to_char(day1, 'YYYY-MM-DD'), b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id FROM data",
+             QStringLiteral("INSERT INTO data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+             [](const PgResult &row) {
+                 QVariantList values;
+                 for (int c = 0; c < 4; ++c)
+                     values << serverText(row, c);
+                 for (int c = 4; c < 10; ++c)
+                     values << serverNumber(row, c);
+                 values << serverText(row, 10) << row.integer(0, 11);
+                 return values;
+             });
+        server.exec("COMMIT");
+    } catch (...) {
+        if (server.isOpen())
+            server.exec("ROLLBACK");
+        throw;
+    }
+    file.exec(QStringLiteral("COMMIT"));
+}
+
+// The file's rows into the server's emptied tables, with their ids; the identities then go past the highest.
+void replaceWith(PgConnection &server, const Connection &file)
+{
+    const PgResult locked = server.exec("SELECT pg_try_advisory_xact_lock($1)", {restoreLock});
+    if (locked.bytes(0, 0) != "t")
+        throw DbError(QStringLiteral("另一台电脑正在恢复数据。请等它完成后再试。"), DbErrorKind::Busy);
+    // One notice for the whole restore rather than one per line.
+    server.exec("SET LOCAL vadev.bulk = 'on'");
+    server.exec("DELETE FROM data");
+    server.exec("DELETE FROM userdb");
+    server.exec("DELETE FROM rz");
+    const auto copy = [&](const QString &select, const char *insert, const auto &convert) {
+        Statement rows(file, select);
+        while (rows.step()) {
+            QVariantList values;
+            for (int c = 0; c < rows.columnCount(); ++c)
+                values << rows.value(c);
+            convert(values);
+            server.exec(insert, values);
+        }
+    };
+    const auto asIs = [](QVariantList &) {};
+    copy(QStringLiteral("SELECT username, passwd FROM userdb"), "INSERT INTO userdb (username, passwd) VALUES ($1, $2)",
+         asIs);
+    // The file keeps the desk's local time as text; the server keeps the moment.
+    copy(QStringLiteral("SELECT id, username, btime, jtime, skey FROM rz"),
+         "INSERT INTO rz (id, username, btime, jtime, skey) VALUES ($1, $2, to_timestamp($3), to_timestamp($4), $5)",
+         [](QVariantList &values) {
+             for (int c : {2, 3}) {
+                 if (values[c].isNull())
+                     continue;
+                 const QDateTime moment =
+                     QDateTime::fromString(values[c].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                 if (!moment.isValid())
+                     throw DbError(QStringLiteral("登录记录第 %1 行的时间“%2”无法读取，没有恢复任何数据。")
+                                       .arg(values[0].toLongLong())
+                                       .arg(values[c].toString()));
+                 values[c] = moment.toSecsSinceEpoch();
+             }
+         });
+    copy(QStringLiteral("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id FROM data"),
+         "INSERT INTO data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) "
+         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+         asIs);
+    server.exec(
+        "SELECT setval(pg_get_serial_sequence('data', 'id'), coalesce((SELECT max(id) FROM data), 0) + 1, false)");
+    server.exec("SELECT setval(pg_get_serial_sequence('rz', 'id'), coalesce((SELECT max(id) FROM rz), 0) + 1, false)");
+    server.exec("SELECT pg_notify('ledger', 'R')");
+}
+
+class ServerRestoreSource final : public RestoreSource {
+public:
+    ServerRestoreSource(QString folder, QByteArray key, const QString &path)
+        : m_folder(std::move(folder)), m_key(std::move(key)), m_path(path),
+          m_check(sqliteLedgerFile(m_key)->openRestoreSource(path))
+    {
+    }
+    QString problem() override { return m_check->problem(); }
+    QString restoreOver(const QString &ledger, const QDateTime &when) override
+    {
+        PgConnection server(addressOf(m_folder));
+        server.open();
+        const QString kept = keptLedgerName(ledger, when);
+        writeReplacing(kept, [&](const QString &temporary) { writeSnapshot(server, temporary, m_key); });
+        Connection file;
+        file.openReadOnly(m_path, m_key);
+        server.transaction([&] { replaceWith(server, file); });
+        return kept;
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_key;
+    QString m_path;
+    std::unique_ptr<RestoreSource> m_check;
+};
+
+class ServerLedgerFile final : public LedgerFile {
+public:
+    ServerLedgerFile(QString folder, QByteArray key) : m_folder(std::move(folder)), m_key(std::move(key)) {}
+    void create(const QString &) override
+    {
+        throw DbError(QStringLiteral("服务器上的账本由管理员用 vadev-initdb --server 建立。"));
+    }
+    void copy(const QString &, const QString &target) override
+    {
+        PgConnection server(addressOf(m_folder));
+        server.open();
+        writeSnapshot(server, target, m_key);
+    }
+    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) override
+    {
+        return std::make_unique<ServerRestoreSource>(m_folder, m_key, path);
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_key;
+};
+} // namespace
+
+std::unique_ptr<LedgerFile> serverLedgerFile(const QString &folder, const QByteArray &key)
+{
+    return std::make_unique<ServerLedgerFile>(folder, key);
+}
+
+} // namespace vadev
