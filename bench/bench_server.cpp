@@ -1,5 +1,6 @@
 // What a desk waits for on a ledger kept on a database server: the sign-in load beside the bare libpq read of the
-// same rows, adding one line, and another desk's change until this desk shows it.
+// same rows, adding one line, another desk's change until this desk shows it, and a backup of the server's ledger
+// as a file and its restore.
 //   bench_server --server 'host=… dbname=… user=…' [--lines N]
 // The database must be a ledger made by vadev-initdb --server; its lines are replaced by N generated ones.
 #include "support/Measure.h"
@@ -10,10 +11,13 @@
 #include "data/Tdmfm.h"
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/ServerAddress.h"
+#include "data/postgres/ServerLedgerFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -101,6 +105,19 @@ int main(int argc, char *argv[])
             waitMs([&] { return view.recordCount() == before + 1; });
         });
         std::printf("liveRefresh (another desk's new line, commit to this desk's view): median %.2f ms\n", added);
+        QTemporaryDir folder;
+        writeServerAddress(folder.path(), address);
+        const auto engine = serverLedgerFile(folder.path(), databaseKey());
+        const QString backup = createPrivateFileBeside(folder.filePath(QStringLiteral("backup.mdb")));
+        QElapsedTimer timer;
+        timer.start();
+        engine->copy(QString(), backup);
+        std::printf("backup (snapshot written as a ledger file): %.0f ms\n", static_cast<double>(timer.elapsed()));
+        timer.restart();
+        engine->openRestoreSource(backup)->restoreOver(folder.filePath(QStringLiteral("data.mdb")),
+                                                       QDateTime::currentDateTime());
+        std::printf("restore (check, kept copy of the server's ledger, replace): %.0f ms\n",
+                    static_cast<double>(timer.elapsed()));
     } catch (const Error &e) {
         std::fprintf(stderr, "bench_server: %s\n", e.message().toLocal8Bit().constData());
         return 1;

@@ -460,7 +460,8 @@ void TestServer::fileToServerToFile()
             QStringLiteral("INSERT INTO data (id, a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o) "
                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
         file.exec(insert, {3, "收入", "2024-01-01", QVariant(), "", 99999999999.9999, -0.5, 0.0, 0.0, 0.0, 0.0, "1"});
-        file.exec(insert, {9, "支出", "2024-02-29", "😀 表情", "华兴", 0.0, 0.0, 0.0, 1.0001, 1.0001, 0.0, QVariant()});
+        file.exec(insert,
+                  {9, "支出", "2024-02-29", "😀\t表\\情\r\n", "华兴", 0.0, 0.0, 0.0, 1.0001, 1.0001, 0.0, QVariant()});
         file.exec(QStringLiteral("INSERT INTO rz (id, username, btime, jtime, skey) VALUES (4, '甲', "
                                  "'2024-01-01 08:00:00', NULL, 77)"));
         file.exec(QStringLiteral("INSERT INTO userdb VALUES ('Clerk', ?)"), {hashPassword(QStringLiteral("口令"))});

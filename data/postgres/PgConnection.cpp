@@ -253,6 +253,74 @@ void PgConnection::forEachRow(const char *sql, const QVariantList &params,
         fail(nullptr);
 }
 
+void PgConnection::beginCopy(const char *sql)
+{
+    if (!m_connection)
+        throw serverError(QString(), QString());
+    PGresult *result = PQexec(m_connection, sql);
+    if (!result || PQresultStatus(result) != PGRES_COPY_IN)
+        fail(result);
+    PQclear(result);
+    m_copyBuffer.clear();
+}
+
+void PgConnection::copyRow(const QVariantList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            m_copyBuffer += '\t';
+        bool isNull = false;
+        const QByteArray text = parameterText(values[i], &isNull);
+        if (isNull) {
+            m_copyBuffer += "\\N";
+            continue;
+        }
+        for (const char c : text) {
+            switch (c) {
+            case '\\':
+                m_copyBuffer += "\\\\";
+                break;
+            case '\t':
+                m_copyBuffer += "\\t";
+                break;
+            case '\n':
+                m_copyBuffer += "\\n";
+                break;
+            case '\r':
+                m_copyBuffer += "\\r";
+                break;
+            default:
+                m_copyBuffer += c;
+            }
+        }
+    }
+    m_copyBuffer += '\n';
+    if (m_copyBuffer.size() >= 1 << 16) {
+        if (PQputCopyData(m_connection, m_copyBuffer.constData(), static_cast<int>(m_copyBuffer.size())) != 1)
+            fail(nullptr);
+        m_copyBuffer.clear();
+    }
+}
+
+void PgConnection::endCopy()
+{
+    if (!m_copyBuffer.isEmpty() &&
+        PQputCopyData(m_connection, m_copyBuffer.constData(), static_cast<int>(m_copyBuffer.size())) != 1)
+        fail(nullptr);
+    m_copyBuffer.clear();
+    if (PQputCopyEnd(m_connection, nullptr) != 1)
+        fail(nullptr);
+    PGresult *failed = nullptr;
+    while (PGresult *result = PQgetResult(m_connection)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed)
+            failed = result;
+        else
+            PQclear(result);
+    }
+    if (failed)
+        fail(failed);
+}
+
 void PgConnection::transaction(const std::function<void()> &work)
 {
     exec("BEGIN");

@@ -65,6 +65,11 @@ public:
     void execScript(const char *sql);
     // Runs sql and hands the rows to row one by one as they arrive, so a million lines never lie in memory twice.
     void forEachRow(const char *sql, const QVariantList &params, const std::function<void(const PgResult &)> &row);
+    // Sends many rows in one stream (COPY … FROM STDIN, text format): begin, a row at a time, end. The values are
+    // data of the stream, never statement text.
+    void beginCopy(const char *sql);
+    void copyRow(const QVariantList &values);
+    void endCopy();
     // Runs work in one transaction; an exception inside rolls it back and goes on.
     void transaction(const std::function<void()> &work);
 
@@ -84,6 +89,7 @@ private:
     ServerAddress m_address;
     pg_conn *m_connection = nullptr;
     std::vector<PgNotice> m_notices;
+    QByteArray m_copyBuffer;
     std::function<void()> m_noticeHandler;
 };
 

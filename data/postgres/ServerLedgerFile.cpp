@@ -111,23 +111,29 @@ void replaceWith(PgConnection &server, const Connection &file)
     server.exec("DELETE FROM data");
     server.exec("DELETE FROM userdb");
     server.exec("DELETE FROM rz");
-    const auto copy = [&](const QString &select, const char *insert, const auto &convert) {
+    // Streamed, not a statement per line: a million lines would otherwise wait a million round trips.
+    const auto copy = [&](const QString &select, const char *into, const auto &convert) {
         Statement rows(file, select);
-        while (rows.step()) {
-            QVariantList values;
-            for (int c = 0; c < rows.columnCount(); ++c)
-                values << rows.value(c);
-            convert(values);
-            server.exec(insert, values);
+        server.beginCopy(into);
+        try {
+            while (rows.step()) {
+                QVariantList values;
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    values << rows.value(c);
+                convert(values);
+                server.copyRow(values);
+            }
+        } catch (...) {
+            server.close(); // a stream cut off halfway: the server rolls the whole restore back
+            throw;
         }
+        server.endCopy();
     };
     const auto asIs = [](QVariantList &) {};
-    copy(QStringLiteral("SELECT username, passwd FROM userdb"), "INSERT INTO userdb (username, passwd) VALUES ($1, $2)",
-         asIs);
+    copy(QStringLiteral("SELECT username, passwd FROM userdb"), "COPY userdb (username, passwd) FROM STDIN", asIs);
     // The file keeps the desk's local time as text; the server keeps the moment.
     copy(QStringLiteral("SELECT id, username, btime, jtime, skey FROM rz"),
-         "INSERT INTO rz (id, username, btime, jtime, skey) VALUES ($1, $2, to_timestamp($3), to_timestamp($4), $5)",
-         [](QVariantList &values) {
+         "COPY rz (id, username, btime, jtime, skey) FROM STDIN", [](QVariantList &values) {
              for (int c : {2, 3}) {
                  if (values[c].isNull())
                      continue;
@@ -137,13 +143,11 @@ void replaceWith(PgConnection &server, const Connection &file)
                      throw DbError(QStringLiteral("登录记录第 %1 行的时间“%2”无法读取，没有恢复任何数据。")
                                        .arg(values[0].toLongLong())
                                        .arg(values[c].toString()));
-                 values[c] = moment.toSecsSinceEpoch();
+                 values[c] = moment.toUTC();
              }
          });
     copy(QStringLiteral("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id FROM data"),
-         "INSERT INTO data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) "
-         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-         asIs);
+         "COPY data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) FROM STDIN", asIs);
     server.exec(
         "SELECT setval(pg_get_serial_sequence('data', 'id'), coalesce((SELECT max(id) FROM data), 0) + 1, false)");
     server.exec("SELECT setval(pg_get_serial_sequence('rz', 'id'), coalesce((SELECT max(id) FROM rz), 0) + 1, false)");
