@@ -166,7 +166,7 @@ public:
     {
         PgConnection server(addressOf(m_folder));
         server.open();
-        const QString kept = keptLedgerName(ledger, when);
+        QString kept = keptLedgerName(ledger, when);
         writeReplacing(kept, [&](const QString &temporary) { writeSnapshot(server, temporary, m_key); });
         Connection file;
         file.openReadOnly(m_path, m_key);
