@@ -16,6 +16,13 @@ QString ledgerPath()
     return dm ? dm->databasePath() : Tdmfm::defaultDatabasePath();
 }
 
+// Backups are written under the ledger's own key.
+QByteArray ledgerKey()
+{
+    const Tdmfm *dm = Tdmfm::instance();
+    return dm ? dm->key() : databaseKey();
+}
+
 quint64 ledgerStamp()
 {
     const Tdmfm *dm = Tdmfm::instance();
@@ -23,9 +30,9 @@ quint64 ledgerStamp()
 }
 
 // Runs on a thread of its own: the engine opens its own connections, the clock is read only.
-QString writeBackup(const QString &ledger, const std::shared_ptr<Clock> &clock)
+QString writeBackup(const QString &ledger, const QByteArray &key, const std::shared_ptr<Clock> &clock)
 {
-    const std::unique_ptr<LedgerFile> engine = ledgerFile();
+    const std::unique_ptr<LedgerFile> engine = ledgerFile(key);
     return AutoBackup(ledger, *engine, *clock).write();
 }
 } // namespace
@@ -52,12 +59,13 @@ void AutoBackupRunner::afterSignIn()
     if (!AutoBackup::enabled(*services().settings) || m_running)
         return;
     const QString ledger = ledgerPath();
+    const QByteArray key = ledgerKey();
     const std::shared_ptr<Clock> clock = services().clock;
-    std::unique_ptr<LedgerFile> engine = ledgerFile();
+    std::unique_ptr<LedgerFile> engine = ledgerFile(key);
     if (AutoBackup(ledger, *engine, *clock).writtenToday())
         return;
-    m_running = QThread::create([this, ledger, clock] {
-        const QString problem = writeBackup(ledger, clock);
+    m_running = QThread::create([this, ledger, key, clock] {
+        const QString problem = writeBackup(ledger, key, clock);
         if (!problem.isEmpty())
             QMetaObject::invokeMethod(
                 this, [this, problem] { Q_EMIT failed(problem); }, Qt::QueuedConnection);
@@ -73,7 +81,7 @@ void AutoBackupRunner::beforeClose()
     // Nothing written since the sign-in: today's copy, made then or earlier, already holds it.
     if (ledgerStamp() == m_stampAtSignIn)
         return;
-    const QString problem = writeBackup(ledgerPath(), services().clock);
+    const QString problem = writeBackup(ledgerPath(), ledgerKey(), services().clock);
     if (!problem.isEmpty())
         Q_EMIT failed(problem);
 }

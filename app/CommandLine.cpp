@@ -42,7 +42,7 @@ QString usageText()
                           "  --help       显示本说明 / print this help and exit\n"
                           "  --version    显示版本 / print the version and exit\n"
                           "\n"
-                          "VADEV_DB_KEY  账本的密钥 / the key of the ledger file\n")
+                          "VADEV_DB_KEY  测试和工具用的账本密钥 / one key for every ledger, for tests and tools\n")
         .arg(productName(), QString::fromUtf8(ledgerFileName));
 }
 

@@ -6,6 +6,7 @@
 #include "app/Appearance.h"
 #include "app/AppearanceCommands.h"
 #include "app/AutoBackupRunner.h"
+#include "app/KeyMoveOffer.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/LedgerController.h"
 #include "app/MonthEndCommands.h"
@@ -376,8 +377,22 @@ void TMainForm::writeSignOutTime()
 void TMainForm::setSignInId(qint64 id)
 {
     m_signInId = id;
-    if (id > 0)
-        m_autoBackup->afterSignIn();
+    if (id <= 0)
+        return;
+    Tdmfm *dm = Tdmfm::instance();
+    if (dm && KeyMoveOffer::applies(*dm, operatorPanel().text(), *services().settings)) {
+        // Asked once the sign-in window is gone; the day's backup waits for the answer, so that it is written
+        // under the key the ledger ends up with.
+        QTimer::singleShot(0, this, [this] {
+            guarded(this, [this] {
+                if (Tdmfm *current = Tdmfm::instance())
+                    KeyMoveOffer::run(this, *current, *services().settings, [this] { refresh(); });
+            });
+            m_autoBackup->afterSignIn();
+        });
+        return;
+    }
+    m_autoBackup->afterSignIn();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

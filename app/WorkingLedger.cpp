@@ -1,9 +1,11 @@
 #include "app/WorkingLedger.h"
 
 #include "data/LedgerFile.h"
+#include "data/LedgerKeys.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +40,39 @@ QString noLedgerSentence(const QString &folder)
         .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(ledgerFileName));
 }
 
+namespace {
+// A new ledger at path under a key of its own, kept on this desk before the file needs it; its recovery code is
+// shown once it is made. Tests and tools that set VADEV_DB_KEY get a ledger under that key.
+QByteArray createLedger(QWidget *parent, const QString &path)
+{
+    if (!environmentKey().isEmpty()) {
+        ledgerFile(environmentKey())->create(path);
+        return environmentKey();
+    }
+    const LedgerSecret secret = LedgerSecret::generate();
+    LedgerKeys(*services().secrets).keep(secret, path);
+    ledgerFile(secret.databaseKey())->create(path);
+    announceRecoveryCode(parent, path, secret);
+    return secret.databaseKey();
+}
+
+// The key of the ledger at path: this desk's, the old default one, or the recovery code the user types. Without
+// any, the ledger opens under the default key so that the engine says what is wrong with the file.
+QByteArray keyOfLedger(QWidget *parent, const QString &path)
+{
+    const std::optional<LedgerKey> key = LedgerKeys(*services().secrets).obtain(parent, path, false, true);
+    return key ? key->key : databaseKey();
+}
+} // namespace
+
 std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
 {
     const QString folder = QDir::currentPath();
     try {
-        if (!Tdmfm::keptOnServer(folder) && !QFileInfo::exists(QString::fromUtf8(ledgerFileName))) {
+        if (Tdmfm::keptOnServer(folder))
+            return Tdmfm::openIn(QStringLiteral("."));
+        QByteArray key;
+        if (!QFileInfo::exists(QString::fromUtf8(ledgerFileName))) {
             const QString question =
                 noLedgerSentence(folder) +
                 QStringLiteral("\n\n要在这里新建一个空账本吗？新账本中只有管理员“%1”，初始密码为 %2，"
@@ -53,14 +83,16 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
                 return nullptr;
             }
             try {
-                ledgerFile()->create(QString::fromUtf8(ledgerFileName));
+                key = createLedger(parent, QString::fromUtf8(ledgerFileName));
             } catch (const Error &e) {
                 throw Error(QStringLiteral("无法在文件夹“%1”中新建账本。请检查这个文件夹是否可写、磁盘是否已满。\n(%2)")
                                 .arg(QDir::toNativeSeparators(folder), e.message()));
             }
             QFile::setPermissions(QString::fromUtf8(ledgerFileName), ownerOnly);
+        } else {
+            key = keyOfLedger(parent, QString::fromUtf8(ledgerFileName));
         }
-        return Tdmfm::openIn(QStringLiteral("."));
+        return std::make_unique<Tdmfm>(QString::fromUtf8(ledgerFileName), key);
     } catch (const Error &e) {
         *message = e.message();
         showError(parent, e.message());

@@ -5,6 +5,7 @@
 #include "backup/AutoBackup.h"
 #include "backup/ConfirmingCopy.h"
 #include "data/LedgerFile.h"
+#include "data/LedgerKeys.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -29,6 +30,12 @@ QString databaseFile()
 {
     const Tdmfm *dm = Tdmfm::instance();
     return dm ? dm->databasePath() : Tdmfm::defaultDatabasePath();
+}
+// Backups and kept copies are written under the ledger's own key.
+QByteArray ledgerKey()
+{
+    const Tdmfm *dm = Tdmfm::instance();
+    return dm ? dm->key() : databaseKey();
 }
 const QString saveValue = QStringLiteral("save");
 
@@ -144,7 +151,9 @@ void Tbeifen::BitBtn1Click()
 {
     guarded(this, [this] {
         // The engine copies the ledger under its own lock, so another copy of the program may go on writing.
-        const auto copyLedger = [](const QString &temporary) { ledgerFile()->copy(databaseFile(), temporary); };
+        const auto copyLedger = [](const QString &temporary) {
+            ledgerFile(ledgerKey())->copy(databaseFile(), temporary);
+        };
         const ConfirmingCopy::Result result =
             ConfirmingCopy::copy(this, databaseFile(), m_ui->Edit1->text(), copyLedger);
         if (result.ok())
@@ -185,7 +194,16 @@ void Tbeifen::BitBtn5Click()
         }
         // Only a whole ledger of this program may replace data.mdb: anything else would lose the ledger or
         // bring in what the program never wrote. The file is opened once: what is checked is what is copied.
-        const std::unique_ptr<RestoreSource> restoreSource = ledgerFile()->openRestoreSource(source);
+        // A backup of this ledger opens with its key; one this desk holds no key for needs its recovery code.
+        const std::optional<LedgerKey> sourceKey =
+            LedgerKeys(*services().secrets).obtain(this, source, true, false, {ledgerKey()});
+        if (!sourceKey) {
+            refuse(QStringLiteral("“%1”不是本程序的数据库，或者没有输入它的恢复码。")
+                       .arg(QDir::toNativeSeparators(source)));
+            return;
+        }
+        const std::unique_ptr<RestoreSource> restoreSource =
+            ledgerFile(ledgerKey())->openRestoreSource(source, sourceKey->key);
         const QString problem = restoreSource->problem();
         if (!problem.isEmpty()) {
             refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));

@@ -34,8 +34,8 @@ QString explainDbError(DbErrorKind kind, const QString &engineText, const QStrin
     case DbErrorKind::NotALedger:
         return notALedgerText(path, engineText);
     case DbErrorKind::Damaged:
-        sentence = QStringLiteral("无法读取%1：数据库密钥不对，或文件已损坏。请确认密钥设置（VADEV_DB_KEY）"
-                                  "与建立账本时相同；如果文件已损坏，请用“数据备份”恢复最近的备份。")
+        sentence = QStringLiteral("无法读取%1：数据库密钥不对，或文件已损坏。请输入这个账本建立时显示的恢复码"
+                                  "；如果文件已损坏，请用“数据备份”恢复最近的备份。")
                        .arg(fileName(path));
         break;
     case DbErrorKind::Busy:

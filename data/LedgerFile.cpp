@@ -1,5 +1,6 @@
 #include "data/LedgerFile.h"
 
+#include "data/LedgerKeys.h"
 #include "data/postgres/ServerAddress.h"
 #include "data/postgres/ServerLedgerFile.h"
 #include "data/sqlite/LedgerRestore.h"
@@ -11,8 +12,8 @@ namespace vadev {
 
 QByteArray databaseKey()
 {
-    const QByteArray fromEnvironment = qgetenv("VADEV_DB_KEY");
-    return fromEnvironment.isEmpty() ? QByteArrayLiteral("jetpwd.key") : fromEnvironment;
+    const QByteArray fromEnvironment = environmentKey();
+    return fromEnvironment.isEmpty() ? oldDefaultKey() : fromEnvironment;
 }
 
 std::unique_ptr<LedgerFile> ledgerFile(const QByteArray &key)

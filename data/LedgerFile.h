@@ -13,7 +13,8 @@ inline constexpr const char *defaultPassword = "602";
 // The ledger's file name in its folder.
 inline constexpr const char *ledgerFileName = "data.mdb";
 
-// The key of a ledger file: VADEV_DB_KEY in the environment, else the delivered default.
+// The key tests and tools use: VADEV_DB_KEY in the environment, else the old default key (LedgerKeys.h). The
+// program itself opens each ledger with the key of its own that this desk holds.
 QByteArray databaseKey();
 
 // A file offered to replace the ledger, opened once: what is checked is what is copied, even if the file at its
@@ -42,8 +43,10 @@ public:
     // A consistent copy of the ledger at ledger into the new, empty file target, while other copies of the
     // program may go on writing the ledger.
     virtual void copy(const QString &ledger, const QString &target) = 0;
-    // Opens a restore source; a file that cannot be opened at all is reported by its problem().
-    virtual std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) = 0;
+    // Opens a restore source under sourceKey (the ledger's own key when empty); a file that cannot be opened at
+    // all is reported by its problem(). The restore writes the ledger and its kept copy under the ledger's key.
+    virtual std::unique_ptr<RestoreSource> openRestoreSource(const QString &path, const QByteArray &sourceKey) = 0;
+    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) { return openRestoreSource(path, {}); }
 };
 
 // The file engine with the given key.

@@ -44,8 +44,9 @@ void addMissingIndexes(Connection &connection)
 }
 } // namespace
 
-Tdmfm::Tdmfm(QString databasePath, QObject *parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_connection(std::make_unique<Connection>()),
+Tdmfm::Tdmfm(QString databasePath, QByteArray key, QObject *parent)
+    : QObject(parent), m_path(std::move(databasePath)), m_key(std::move(key)),
+      m_connection(std::make_unique<Connection>()),
       m_query(std::make_unique<SqlDataset>(*m_connection, QStringLiteral("ADOQuery1"), this)),
       m_ledger(std::make_unique<SqlDataset>(*m_connection, QStringLiteral("ADOQuery15"), this)),
       m_table(std::make_unique<Table>(*m_connection, QStringLiteral("ADOTable5"), QStringLiteral("data"),
@@ -58,7 +59,7 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
     m_query->setSql(QStringLiteral("select * from data"));
     m_ledger->setSql(QStringLiteral("select * from data"));
     m_ledger->setUpdateTable(QStringLiteral("data"), QStringLiteral("id"));
-    m_connection->open(m_path, databaseKey());
+    m_connection->open(m_path, m_key);
     requireLedgerTables(*m_connection, m_path);
     addMissingIndexes(*m_connection);
     current = this;
@@ -66,7 +67,8 @@ Tdmfm::Tdmfm(QString databasePath, QObject *parent)
 
 Tdmfm::Tdmfm(const ServerAddress &server, QObject *parent)
     // The path names the backups and the kept copies of a restore in the working folder.
-    : QObject(parent), m_path(defaultDatabasePath()), m_server(std::make_unique<ServerLedger>(server))
+    : QObject(parent), m_path(defaultDatabasePath()), m_key(databaseKey()),
+      m_server(std::make_unique<ServerLedger>(server))
 {
     setObjectName(QStringLiteral("dmfm"));
     connect(m_server.get(), &ServerLedger::reloadWanted, this, &Tdmfm::ledgerChangedElsewhere);
@@ -169,7 +171,7 @@ void Tdmfm::reconnect()
         return;
     }
     if (!m_connection->isOpen()) {
-        m_connection->open(m_path, databaseKey());
+        m_connection->open(m_path, m_key);
         requireLedgerTables(*m_connection, m_path);
         addMissingIndexes(*m_connection);
     }

@@ -27,8 +27,9 @@ struct ServerAddress;
 class Tdmfm final : public QObject {
     Q_OBJECT
 public:
-    // Throws DbError when the file cannot be opened (missing, locked, corrupt, wrong key).
-    explicit Tdmfm(QString databasePath = defaultDatabasePath(), QObject *parent = nullptr);
+    // Throws DbError when the file cannot be opened with key (missing, locked, corrupt, wrong key).
+    explicit Tdmfm(QString databasePath = defaultDatabasePath(), QByteArray key = databaseKey(),
+                   QObject *parent = nullptr);
     // The ledger on a server.
     explicit Tdmfm(const ServerAddress &server, QObject *parent = nullptr);
     // data.mdb in the working directory.
@@ -58,6 +59,10 @@ public:
     Table &ADOTable5() { return *m_table; }        // ledger table (appends)
 
     const QString &databasePath() const { return m_path; }
+    // The key the ledger opens with: what its backups and kept copies are written with.
+    const QByteArray &key() const { return m_key; }
+    // The ledger has been written anew under key (while disconnected): the next reconnect uses it.
+    void useKey(const QByteArray &key) { m_key = key; }
     bool connected() const;
     // Differs from an earlier answer whenever the ledger was written since, by this or another copy.
     quint64 changeStamp() const;
@@ -74,6 +79,7 @@ Q_SIGNALS:
 
 private:
     QString m_path;
+    QByteArray m_key;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<SqlDataset> m_query;
     std::unique_ptr<SqlDataset> m_ledger;

@@ -29,6 +29,11 @@ struct FileRequest {
     bool confirmOverwrite = true;
 };
 
+struct RecoveryCodeRequest {
+    QString ledger;  // the file that needs its code
+    QString problem; // why the code typed last did not open it; empty the first time
+};
+
 // Every message box and file dialog of the program goes through this, so tests can answer them.
 class Dialogs {
 public:
@@ -36,6 +41,12 @@ public:
     virtual MsgButton ask(QWidget *parent, const MessageRequest &request) = 0;
     // The chosen path, or an empty text when the dialog was cancelled.
     virtual QString chooseFile(QWidget *parent, const FileRequest &request) = 0;
+    // The recovery code typed for a ledger this desk holds no key for, or an empty text when the user gave up
+    // (which is all a stand-in that cannot ask does).
+    virtual QString askRecoveryCode(QWidget *parent, const RecoveryCodeRequest &request);
+    // Shows a ledger's recovery code, once, until the user says it is written down; on screen it offers to print
+    // it, elsewhere it is a message like any other.
+    virtual void showRecoveryCode(QWidget *parent, const QString &ledger, const QString &code);
 };
 
 // The three kinds of message the program shows, and its general error display.

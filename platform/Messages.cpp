@@ -12,6 +12,17 @@ QString applicationTitle()
     return name.isEmpty() ? productName() : name;
 }
 
+QString Dialogs::askRecoveryCode(QWidget *, const RecoveryCodeRequest &)
+{
+    return {};
+}
+
+void Dialogs::showRecoveryCode(QWidget *parent, const QString &ledger, const QString &code)
+{
+    ask(parent, {QStringLiteral("账本恢复码"), QStringLiteral("账本“%1”的恢复码：\n\n%2").arg(ledger, code),
+                 MsgIcon::Information, Ok, Ok});
+}
+
 void showMessage(QWidget *parent, const QString &text)
 {
     services().dialogs->ask(parent, {applicationTitle(), text, MsgIcon::None, Ok, Ok});

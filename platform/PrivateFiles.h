@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vadev {
 
@@ -18,6 +19,11 @@ bool createPrivateFile(const QString &path);
 // Such a file beside target under a fresh name (target's name + "." + random letters). Returns its path;
 // throws vadev::Error.
 QString createPrivateFileBeside(const QString &target);
+
+// The content of a private file, or nothing when there is none at path. Throws vadev::Error with the reason when
+// path is a link, not a plain file, another account's file or one that others may read or write: what it holds
+// could have been put there by someone else.
+std::optional<QByteArray> readPrivateFile(const QString &path);
 
 // Forces a file's data to disk; throws vadev::Error with the system's reason.
 void syncFile(const QString &path);

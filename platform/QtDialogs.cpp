@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/RecoveryCodeWindow.h"
 #include "platform/Services.h"
 
 #include <QApplication>
@@ -112,6 +113,16 @@ QString QtDialogs::chooseFile(QWidget *parent, const FileRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QString QtDialogs::askRecoveryCode(QWidget *parent, const RecoveryCodeRequest &request)
+{
+    return askRecoveryCodeOnScreen(parent, request);
+}
+
+void QtDialogs::showRecoveryCode(QWidget *parent, const QString &ledger, const QString &code)
+{
+    showRecoveryCodeOnScreen(parent, ledger, code);
 }
 
 void useWindowDialogs()

@@ -10,6 +10,8 @@ class QtDialogs final : public Dialogs {
 public:
     MsgButton ask(QWidget *parent, const MessageRequest &request) override;
     QString chooseFile(QWidget *parent, const FileRequest &request) override;
+    QString askRecoveryCode(QWidget *parent, const RecoveryCodeRequest &request) override;
+    void showRecoveryCode(QWidget *parent, const QString &ledger, const QString &code) override;
 };
 
 // How wide a window must be for the window manager to show its whole caption in the frame.

@@ -23,7 +23,7 @@ public:
 Services &services()
 {
     static Services instance{std::make_shared<UnattendedDialogs>(), std::make_shared<SystemClock>(),
-                             std::make_shared<QtSettings>(), std::make_shared<QtShell>()};
+                             std::make_shared<QtSettings>(), std::make_shared<QtShell>(), deskSecretStore()};
     return instance;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 
@@ -16,6 +17,7 @@ struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<Shell> shell;
+    std::shared_ptr<SecretStore> secrets; // the ledgers' secrets kept on this desk
 };
 
 Services &services();

@@ -7,7 +7,7 @@ set -euo pipefail
 program=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
-  libsqlcipher-dev libpq-dev libcurl4-openssl-dev libsodium-dev
+  libsqlcipher-dev libpq-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
   fonts-noto-cjk xvfb xauth
 )
 tests=(

@@ -2,14 +2,18 @@
 // server (made and upgraded by the program's migrations, for the administrator's account).
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/PgSchema.h"
+#include "data/LedgerFile.h"
+#include "data/LedgerKeys.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"
+#include "platform/Services.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -55,18 +59,34 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: vadev-initdb [--demo N] PATH\n"
                              "       vadev-initdb --server 'host=… dbname=… user=…' [--desk-role ROLE]\n"
                              "Writes a new database file with the administrator account (password 602);\n"
-                             "--demo N adds N sample ledger lines. The key comes from VADEV_DB_KEY.\n"
+                             "--demo N adds N sample ledger lines. The ledger gets a key of its own, kept on\n"
+                             "this desk (keyring or ~/.config/vorvik/vadev-ledger-keys), and its recovery code\n"
+                             "is printed; with VADEV_DB_KEY set, that key is used and nothing is kept.\n"
                              "--server makes or upgrades the ledger's tables on a database server, as their owner,\n"
                              "and lets ROLE (the desks' account) read and write the ledger's rows.\n");
         return 2;
     }
     try {
-        vadev::createDatabase(path, vadev::databaseKey());
+        QByteArray key = vadev::environmentKey();
+        std::optional<vadev::LedgerSecret> secret;
+        if (key.isEmpty()) {
+            // Kept on this desk before the file needs it, so the program opens it here without asking.
+            secret = vadev::LedgerSecret::generate();
+            vadev::LedgerKeys(*vadev::services().secrets).keep(*secret, path);
+            key = secret->databaseKey();
+        }
+        vadev::createDatabase(path, key);
         if (demoLines > 0) {
             vadev::Connection connection;
-            connection.open(path, vadev::databaseKey());
+            connection.open(path, key);
             vadev::addDemoLines(connection, demoLines);
         }
+        if (secret)
+            std::printf("账本 %s 的恢复码（只显示这一次；恢复码丢失，账本和它的备份就再也打不开了）：\n"
+                        "Recovery code of %s (shown once; without it the ledger and its backups are lost):\n"
+                        "%s\n",
+                        path.toLocal8Bit().constData(), path.toLocal8Bit().constData(),
+                        secret->recoveryCode().toLatin1().constData());
     } catch (const vadev::Error &e) {
         std::fprintf(stderr, "vadev-initdb: %s\n", e.message().toLocal8Bit().constData());
         return 1;

@@ -10,6 +10,8 @@ rounds=${2:-90}
 worker=$build/bench/crash_worker
 initdb=$build/tools/vadev-initdb
 work=$(mktemp -d)
+# Every ledger of the run under one key given to the tools, as tests do.
+export VADEV_DB_KEY=${VADEV_DB_KEY:-crash-run.key}
 trap 'rm -rf "$work"' EXIT
 ledger=$work/data.mdb
 "$initdb" --demo 3000 "$ledger"

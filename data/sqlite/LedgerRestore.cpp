@@ -85,10 +85,11 @@ QString restoreLedger(Connection &from, const QString &ledger, const QByteArray 
 namespace {
 class SqliteRestoreSource final : public RestoreSource {
 public:
-    SqliteRestoreSource(const QString &path, QByteArray key) : m_key(std::move(key))
+    SqliteRestoreSource(const QString &path, const QByteArray &sourceKey, QByteArray ledgerKey)
+        : m_key(std::move(ledgerKey))
     {
         try {
-            m_connection.openReadOnly(path, m_key);
+            m_connection.openReadOnly(path, sourceKey);
             // One read transaction from the check to the copy: what was checked is what is copied, even while
             // another connection writes the file.
             m_connection.exec(QStringLiteral("BEGIN"));
@@ -114,7 +115,7 @@ public:
     }
 
 private:
-    QByteArray m_key;
+    QByteArray m_key; // the ledger's, which the restored ledger and the kept copy are written under
     Connection m_connection;
     QString m_openProblem;
 };
@@ -134,9 +135,9 @@ public:
         copyDatabase(live, copy);
     }
 
-    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) override
+    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path, const QByteArray &sourceKey) override
     {
-        return std::make_unique<SqliteRestoreSource>(path, m_key);
+        return std::make_unique<SqliteRestoreSource>(path, sourceKey.isEmpty() ? m_key : sourceKey, m_key);
     }
 
 private:

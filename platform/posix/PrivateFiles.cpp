@@ -49,6 +49,39 @@ bool createPrivateFile(const QString &path)
     return false;
 }
 
+std::optional<QByteArray> readPrivateFile(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        failWith(errno, path);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
+        ::close(fd);
+        throw Error(QStringLiteral("“%1”不是只有本人可以读写的文件，没有读取").arg(path));
+    }
+    QByteArray content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            failWith(error, path);
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, static_cast<qsizetype>(got));
+    }
+    ::close(fd);
+    return content;
+}
+
 void syncFile(const QString &path)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

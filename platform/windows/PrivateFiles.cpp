@@ -72,6 +72,30 @@ bool createPrivateFile(const QString &path)
     failWith(error, path);
 }
 
+std::optional<QByteArray> readPrivateFile(const QString &path)
+{
+    // The file's access list, set when it was made, keeps others out; a link is refused, never followed.
+    const Handle file(CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        failWith(error, path);
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information))
+        failWith(GetLastError(), path);
+    if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        throw Error(QStringLiteral("“%1”不是只有本人可以读写的文件，没有读取").arg(path));
+    QByteArray content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, static_cast<qsizetype>(got));
+    return content;
+}
+
 void syncFile(const QString &path)
 {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it points to.

@@ -32,7 +32,7 @@ void copyFreshDatabase(const QString &target)
 Fixture::Fixture(bool withDatabase, bool openDataModule)
 {
     saved = services();
-    services() = Services{dialogs, clock, settings, shell};
+    services() = Services{dialogs, clock, settings, shell, secrets};
     previousDirectory = QDir::currentPath();
     QDir::setCurrent(folder.path());
     // A main window made in a test checks for upgrades: against a file that is not there, not the network.

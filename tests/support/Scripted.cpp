@@ -27,6 +27,35 @@ QString ScriptedDialogs::chooseFile(QWidget *, const FileRequest &request)
     return path;
 }
 
+QString ScriptedDialogs::askRecoveryCode(QWidget *, const RecoveryCodeRequest &request)
+{
+    codeRequests.append(request);
+    if (typedCodes.empty())
+        return {};
+    QString code = typedCodes.front();
+    typedCodes.pop_front();
+    return code;
+}
+
+void ScriptedDialogs::showRecoveryCode(QWidget *, const QString &, const QString &code)
+{
+    shownCodes << code;
+}
+
+QStringList MemorySecretStore::secrets()
+{
+    if (failing)
+        throw Error(QStringLiteral("keyring failed"));
+    return held.values();
+}
+
+void MemorySecretStore::keep(const QString &name, const QString &, const QString &secret)
+{
+    if (failing)
+        throw Error(QStringLiteral("keyring failed"));
+    held.insert(name, secret);
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList result;

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 
@@ -25,6 +26,8 @@ public:
     };
     MsgButton ask(QWidget *parent, const MessageRequest &request) override;
     QString chooseFile(QWidget *parent, const FileRequest &request) override;
+    QString askRecoveryCode(QWidget *parent, const RecoveryCodeRequest &request) override;
+    void showRecoveryCode(QWidget *parent, const QString &ledger, const QString &code) override;
 
     void answerNext(MsgButton answer) { answers.push_back(answer); }
     void chooseNext(const QString &path) { files.push_back(path); } // an empty path cancels
@@ -40,8 +43,21 @@ public:
     std::deque<QString> files;
     QList<Shown> shown;
     QList<FileRequest> fileRequests;
+    // Recovery codes typed when asked (an empty queue gives up), the requests, and the codes shown.
+    std::deque<QString> typedCodes;
+    QList<RecoveryCodeRequest> codeRequests;
+    QStringList shownCodes;
     // Runs while a message is up (e.g. to look at focus or window state then).
     std::function<void(const MessageRequest &)> onAsk;
+};
+
+// A keyring in memory; failing makes every call throw, as a store that cannot be read or written does.
+class MemorySecretStore final : public SecretStore {
+public:
+    QStringList secrets() override;
+    void keep(const QString &name, const QString &label, const QString &secret) override;
+    QMap<QString, QString> held; // name → secret
+    bool failing = false;
 };
 
 class FixedClock final : public Clock {
