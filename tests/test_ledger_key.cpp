@@ -13,10 +13,15 @@
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"
+#include "platform/RecoveryCodeWindow.h"
 #include "platform/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -76,6 +81,7 @@ private Q_SLOTS:
     void oldKeyLedgerMoves();
     void failedMoveKeepsOldLedger();
     void privateFileStore();
+    void recoveryCodeWindowPrints();
 
 private:
     QByteArray m_environmentKey;
@@ -348,6 +354,29 @@ void TestLedgerKey::privateFileStore()
     QVERIFY_THROWS_EXCEPTION(Error, privateFileSecretStore(linked)->secrets());
     QVERIFY(QFile::setPermissions(planted, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     QVERIFY_THROWS_EXCEPTION(Error, privateFileSecretStore(planted)->secrets());
+}
+
+void TestLedgerKey::recoveryCodeWindowPrints()
+{
+    // The code on screen can be selected and copied, and the printed page carries it whole.
+    const QString code = LedgerSecret::generate().recoveryCode();
+    RecoveryCodeWindow window(nullptr, QStringLiteral("/home/shop/data.mdb"), code);
+    auto *label = window.findChild<QLabel *>(QStringLiteral("recoveryCode"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), code);
+    QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("code.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        window.paintPage(writer);
+    }
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(printed.contains(code), qPrintable(printed));
+    QVERIFY(printed.contains(QStringLiteral("/home/shop/data.mdb")));
 }
 
 QTEST_MAIN(TestLedgerKey)
