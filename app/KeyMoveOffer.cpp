@@ -66,7 +66,8 @@ void KeyMoveOffer::run(QWidget *parent, Tdmfm &dm, Settings &settings, const std
     } catch (const Error &e) {
         dm.reconnect();
         reopened();
-        showError(parent, QStringLiteral("账本没有改用新密钥，仍然用原来的密钥，内容没有改动。\n(%1)").arg(e.message()));
+        showError(parent,
+                  QStringLiteral("账本没有改用新密钥，仍然用原来的密钥，内容没有改动。\n(%1)").arg(e.message()));
         return;
     }
     dm.reconnect();

@@ -19,13 +19,6 @@ Result failed(const QString &target, const QString &reason)
     return {Outcome::Failed, target, reason};
 }
 
-bool sameFile(const QString &a, const QString &b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);

@@ -4,11 +4,13 @@
 
 #include "backup/AutoBackup.h"
 #include "backup/ConfirmingCopy.h"
+#include "backup/OffWindowThread.h"
 #include "data/LedgerFile.h"
 #include "data/LedgerKeys.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/PrivateFiles.h"
 #include "platform/Services.h"
 #include "resources/ToolbarIcons.h"
 #include <memory>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -124,6 +127,10 @@ void Tbeifen::showEvent(QShowEvent *event)
 
 void Tbeifen::closeEvent(QCloseEvent *event)
 {
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -188,7 +195,7 @@ void Tbeifen::BitBtn5Click()
             showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), reason));
         };
         const QFileInfo ledger(databaseFile());
-        if (ledger.exists() && ledger.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        if (sameFile(databaseFile(), source)) {
             refuse(QStringLiteral("源文件和目标文件是同一个文件。"));
             return;
         }
@@ -204,7 +211,11 @@ void Tbeifen::BitBtn5Click()
         }
         const std::unique_ptr<RestoreSource> restoreSource =
             ledgerFile(ledgerKey())->openRestoreSource(source, sourceKey->key);
-        const QString problem = restoreSource->problem();
+        QString problem;
+        {
+            const BusyRestore busy(*this, QStringLiteral("正在检查“%1”…").arg(QDir::toNativeSeparators(source)));
+            runOffWindowThread([&] { problem = restoreSource->problem(); });
+        }
         if (!problem.isEmpty()) {
             refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));
             return;
@@ -218,7 +229,19 @@ void Tbeifen::BitBtn5Click()
         }
         QString kept;
         try {
-            kept = restoreSource->restoreOver(databaseFile(), services().clock->now());
+            const BusyRestore busy(*this, QStringLiteral("正在恢复…"));
+            QProgressBar *bar = m_ui->restoreProgress;
+            restoreSource->reportProgressTo([bar](int done, int total) {
+                QMetaObject::invokeMethod(
+                    bar,
+                    [bar, done, total] {
+                        bar->setMaximum(total);
+                        bar->setValue(done);
+                    },
+                    Qt::QueuedConnection);
+            });
+            const QDateTime when = services().clock->now();
+            runOffWindowThread([&] { kept = restoreSource->restoreOver(databaseFile(), when); });
         } catch (const Error &e) {
             refuse(e.message());
             return;
@@ -229,6 +252,29 @@ void Tbeifen::BitBtn5Click()
                            .arg(QDir::toNativeSeparators(QFileInfo(kept).absoluteFilePath()));
         showMessage(this, message);
     });
+}
+
+Tbeifen::BusyRestore::BusyRestore(Tbeifen &window, const QString &what) : m_window(window)
+{
+    // Nothing else may start meanwhile: the sections wait, and closing waits for the end (closeEvent).
+    m_window.m_busy = true;
+    m_window.m_ui->backupSection->setEnabled(false);
+    m_window.m_ui->Button1->setEnabled(false);
+    m_window.m_ui->BitBtn5->setEnabled(false);
+    QProgressBar *bar = m_window.m_ui->restoreProgress;
+    bar->setRange(0, 0); // moving to and fro until the copy says how far it is
+    bar->setFormat(what);
+    bar->setAccessibleName(what);
+    bar->setVisible(true);
+}
+
+Tbeifen::BusyRestore::~BusyRestore()
+{
+    m_window.m_ui->restoreProgress->setVisible(false);
+    m_window.m_ui->backupSection->setEnabled(true);
+    m_window.m_ui->Button1->setEnabled(true);
+    m_window.m_ui->BitBtn5->setEnabled(true);
+    m_window.m_busy = false;
 }
 
 void Tbeifen::FormClose()

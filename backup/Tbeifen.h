@@ -42,10 +42,23 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // While a check or a restore runs off the window's thread: the progress bar shows, the buttons wait.
+    class BusyRestore {
+    public:
+        BusyRestore(Tbeifen &window, const QString &what);
+        ~BusyRestore();
+        BusyRestore(const BusyRestore &) = delete;
+        BusyRestore &operator=(const BusyRestore &) = delete;
+
+    private:
+        Tbeifen &m_window;
+    };
+
     void placeCentred();
 
     std::unique_ptr<Ui::Tbeifen> m_ui;
     QString m_lastChosen; // the file chosen last in this window's open dialog
+    bool m_busy = false;
 };
 
 } // namespace vadev

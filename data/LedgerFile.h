@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vadev {
@@ -31,6 +32,11 @@ public:
     // copies of the program see whole, before or after. Returns the kept copy's path (empty when there was no
     // ledger to keep); throws Error, the ledger as it was.
     virtual QString restoreOver(const QString &ledger, const QDateTime &when) = 0;
+    // restoreOver tells progress(done, total) how far the copy into the ledger has come, from the thread it runs on.
+    void reportProgressTo(std::function<void(int done, int total)> progress) { m_progress = std::move(progress); }
+
+protected:
+    std::function<void(int done, int total)> m_progress;
 };
 
 // What only a ledger kept in a file of its own offers: making one, a consistent copy for a backup and the

@@ -39,9 +39,10 @@ std::optional<LedgerKey> LedgerKeys::find(const QString &path, bool readOnly, co
 
 void LedgerKeys::keep(const LedgerSecret &secret, const QString &path)
 {
-    m_store.keep(secret.fingerprint(),
-                 QStringLiteral("Zenlo财务软件 账本密钥：%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
-                 secret.recoveryCode());
+    m_store.keep(
+        secret.fingerprint(),
+        QStringLiteral("Zenlo财务软件 账本密钥：%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+        secret.recoveryCode());
 }
 
 std::optional<LedgerKey> LedgerKeys::obtain(QWidget *parent, const QString &path, bool readOnly, bool keepCode,
@@ -78,7 +79,7 @@ void announceRecoveryCode(QWidget *parent, const QString &path, const LedgerSecr
                                        "请把恢复码抄下或打印出来，放在安全的地方。换电脑、重装系统或在另一台电脑上"
                                        "打开这个账本或它的备份时，都需要输入恢复码。\n\n"
                                        "恢复码丢失，账本和它的所有备份就再也打不开了，任何人都无法找回。")
-                              .arg(ledger));
+                            .arg(ledger));
     services().dialogs->showRecoveryCode(parent, ledger, secret.recoveryCode());
 }
 

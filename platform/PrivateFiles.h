@@ -25,6 +25,10 @@ QString createPrivateFileBeside(const QString &target);
 // could have been put there by someone else.
 std::optional<QByteArray> readPrivateFile(const QString &path);
 
+// True when both paths name one file: the same device and file number, so a hard link or another path to the
+// file counts, which comparing names would miss. False when either is missing.
+bool sameFile(const QString &first, const QString &second);
+
 // Forces a file's data to disk; throws vadev::Error with the system's reason.
 void syncFile(const QString &path);
 // Forces the folder that holds path to disk, so that a rename or deletion in it survives a power cut.

@@ -92,8 +92,8 @@ void RecoveryCodeWindow::print()
 
 QString askRecoveryCodeOnScreen(QWidget *parent, const RecoveryCodeRequest &request)
 {
-    QString label = QStringLiteral("这台电脑上没有账本“%1”的密钥。\n请输入这个账本建立时显示的恢复码：")
-                        .arg(request.ledger);
+    QString label =
+        QStringLiteral("这台电脑上没有账本“%1”的密钥。\n请输入这个账本建立时显示的恢复码：").arg(request.ledger);
     if (!request.problem.isEmpty())
         label = request.problem + QStringLiteral("\n\n") + label;
     bool ok = false;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -32,6 +34,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vadev;
 using vadev::test::Fixture;
@@ -147,6 +150,7 @@ private Q_SLOTS:
     void restore_data();
     void restore();
     void openDialogRule();
+    void restoreOffWindowThread();
     void hostileSources_data();
     void hostileSources();
     void backupWhileAnotherCopyWrites();
@@ -308,6 +312,7 @@ void TestBackup::restore_data()
     QTest::newRow("good backup") << "backup" << int(Yes) << ok;
     QTest::newRow("good backup, replace refused") << "backup" << int(No) << failed;
     QTest::newRow("the ledger itself") << "itself" << 0 << failed;
+    QTest::newRow("a hard link to the ledger") << "hardlink" << 0 << failed;
     QTest::newRow("missing") << "missing" << 0 << QStringLiteral("备份数据库没找到!");
     QTest::newRow("a folder") << "folder" << 0 << QStringLiteral("备份数据库没找到!");
     QTest::newRow("text file") << "text" << 0 << failed;
@@ -335,6 +340,10 @@ void TestBackup::restore()
         QCOMPARE(f.dialogs->lastText(), QStringLiteral("数据库备份成功！"));
     } else if (source == QLatin1String("itself")) {
         QVERIFY(QFile::link(f.path(QStringLiteral("data.mdb")), file));
+    } else if (source == QLatin1String("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(f.path(QStringLiteral("data.mdb"))).constData(),
+                        QFile::encodeName(file).constData()),
+                 0);
     } else if (source == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(file));
     } else if (source == QLatin1String("text")) {
@@ -368,6 +377,8 @@ void TestBackup::restore()
         QVERIFY2(f.dialogs->lastText().startsWith(message), qPrintable(f.dialogs->lastText()));
         if (message == QStringLiteral("数据库恢复失败！"))
             QVERIFY(f.dialogs->lastText().size() > message.size()); // with the reason
+        if (source == QLatin1String("itself") || source == QLatin1String("hardlink"))
+            QVERIFY2(f.dialogs->lastText().contains(QStringLiteral("同一个文件")), qPrintable(f.dialogs->lastText()));
         o.window->close();
         QCOMPARE(o.refreshes.size(), 1);
     }
@@ -389,6 +400,43 @@ void TestBackup::restore()
         QVERIFY(!QFileInfo::exists(kept));
     }
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
+}
+
+void TestBackup::restoreOffWindowThread()
+{
+    // The check and the copy run beside the window: its events go on, and the bar shows how far the copy is.
+    Fixture f;
+    const QString source = f.path(QStringLiteral("big.mdb"));
+    addDemoLines(f.dm().ADOConnection1(), 100000);
+    writeDatabaseCopy(f.dm().ADOConnection1(), source, databaseKey());
+    f.dm().ADOConnection1().exec(QStringLiteral("DELETE FROM data"));
+    Opened o(f);
+    edit(o.window, "Edit2").setText(source);
+    auto &bar = child<QProgressBar>(o.window, "restoreProgress");
+    int ticks = 0;
+    int ticksWhileCopying = 0;
+    bool windowDisabledWhileBusy = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (bar.isVisibleTo(o.window)) {
+            windowDisabledWhileBusy = windowDisabledWhileBusy && !child<QPushButton>(o.window, "BitBtn5").isEnabled();
+            if (bar.maximum() > 0 && bar.value() > 0)
+                ++ticksWhileCopying;
+        }
+    });
+    timer.start(0);
+    f.dialogs->answerNext(Yes);
+    f.dialogs->clear();
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    QVERIFY(ticks > 0);
+    QVERIFY(ticksWhileCopying > 0);
+    QVERIFY(windowDisabledWhileBusy);
+    QVERIFY(!bar.isVisibleTo(o.window));
+    QVERIFY(child<QPushButton>(o.window, "BitBtn5").isEnabled());
+    o.window->close();
+    QCOMPARE(lineCount(f), 100000LL);
 }
 
 void TestBackup::openDialogRule()

@@ -167,7 +167,8 @@ void TestLedgerKey::stolenFilesNeedTheCode()
         const std::unique_ptr<LedgerFile> engine = ledgerFile(key);
         QCOMPARE(AutoBackup(ledger, *engine, *f.clock).write(), QString());
         dm->disconnect();
-        const QString kept = engine->openRestoreSource(f.path(QStringLiteral("manual.mdb")))->restoreOver(ledger, f.clock->now());
+        const QString kept =
+            engine->openRestoreSource(f.path(QStringLiteral("manual.mdb")))->restoreOver(ledger, f.clock->now());
         QVERIFY(!kept.isEmpty());
         QVERIFY(QFile::rename(kept, f.path(QStringLiteral("kept.mdb"))));
         QVERIFY(QFile::rename(AutoBackup(ledger, *engine, *f.clock).folder() + QStringLiteral("/data-2010-09-16.mdb"),
@@ -225,7 +226,8 @@ void TestLedgerKey::restoreFromAnotherLedger()
     const std::optional<LedgerKey> sourceKey =
         LedgerKeys(*f.secrets).obtain(nullptr, source, true, false, {mine.databaseKey()});
     QVERIFY(sourceKey);
-    const std::unique_ptr<RestoreSource> restore = ledgerFile(mine.databaseKey())->openRestoreSource(source, sourceKey->key);
+    const std::unique_ptr<RestoreSource> restore =
+        ledgerFile(mine.databaseKey())->openRestoreSource(source, sourceKey->key);
     QCOMPARE(restore->problem(), QString());
     const QString kept = restore->restoreOver(ledger, f.clock->now());
     QCOMPARE(content(ledger, mine.databaseKey()), content(source, theirs.databaseKey()));
@@ -340,7 +342,8 @@ void TestLedgerKey::privateFileStore()
     store->keep(QStringLiteral("a"), QStringLiteral("账本 A"), QStringLiteral("CODE-A"));
     store->keep(QStringLiteral("b"), QStringLiteral("账本\tB"), QStringLiteral("CODE-B"));
     store->keep(QStringLiteral("a"), QStringLiteral("账本 A"), QStringLiteral("CODE-A2"));
-    QCOMPARE(privateFileSecretStore(file)->secrets(), (QStringList{QStringLiteral("CODE-B"), QStringLiteral("CODE-A2")}));
+    QCOMPARE(privateFileSecretStore(file)->secrets(),
+             (QStringList{QStringLiteral("CODE-B"), QStringLiteral("CODE-A2")}));
     struct stat status {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, 0600u);
@@ -374,7 +377,8 @@ void TestLedgerKey::recoveryCodeWindowPrints()
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString printed =
+        QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
     QVERIFY2(printed.contains(code), qPrintable(printed));
     QVERIFY(printed.contains(QStringLiteral("/home/shop/data.mdb")));
 }

@@ -10,7 +10,7 @@
 
 namespace vadev {
 
-void copyDatabase(Connection &from, Connection &to)
+void copyDatabase(Connection &from, Connection &to, const std::function<void(int done, int total)> &progress)
 {
     sqlite3_backup *backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
@@ -21,7 +21,10 @@ void copyDatabase(Connection &from, Connection &to)
     waited.start();
     int rc = SQLITE_OK;
     do {
-        rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, progress ? 2048 : -1);
+        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE))
+            progress(sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup),
+                     sqlite3_backup_pagecount(backup));
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited.elapsed() < Connection::busyTimeoutMs)
             QThread::msleep(20);
         else if (rc != SQLITE_OK)

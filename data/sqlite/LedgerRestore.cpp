@@ -64,7 +64,8 @@ QString restoreLedger(const QString &source, const QString &ledger, const QByteA
     return restoreLedger(from, ledger, key, when);
 }
 
-QString restoreLedger(Connection &from, const QString &ledger, const QByteArray &key, const QDateTime &when)
+QString restoreLedger(Connection &from, const QString &ledger, const QByteArray &key, const QDateTime &when,
+                      const std::function<void(int done, int total)> &progress)
 {
     QString kept = freeName(keptLedgerName(ledger, when));
     Connection live;
@@ -78,7 +79,7 @@ QString restoreLedger(Connection &from, const QString &ledger, const QByteArray 
         return QFileInfo::exists(kept) ? kept : QString();
     }
     writeDatabaseCopy(live, kept, key);
-    copyDatabase(from, live);
+    copyDatabase(from, live, progress);
     return kept;
 }
 
@@ -111,7 +112,7 @@ public:
     {
         if (!m_openProblem.isEmpty())
             throw Error(m_openProblem);
-        return restoreLedger(m_connection, ledger, m_key, when);
+        return restoreLedger(m_connection, ledger, m_key, when, m_progress);
     }
 
 private:

@@ -18,7 +18,8 @@ class Connection;
 // in its place. Returns the path of the kept copy; throws vadev::Error, the ledger as it was.
 QString restoreLedger(const QString &source, const QString &ledger, const QByteArray &key, const QDateTime &when);
 // The same from a source already open (read-only): the connection that checked it copies it.
-QString restoreLedger(Connection &source, const QString &ledger, const QByteArray &key, const QDateTime &when);
+QString restoreLedger(Connection &source, const QString &ledger, const QByteArray &key, const QDateTime &when,
+                      const std::function<void(int done, int total)> &progress = {});
 
 // The file engine of LedgerFile.h.
 std::unique_ptr<LedgerFile> sqliteLedgerFile(const QByteArray &key);

@@ -39,8 +39,7 @@ public:
         GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
         g_hash_table_insert(attributes, const_cast<char *>("application"), const_cast<char *>("vadev"));
         GError *error = nullptr;
-        const auto flags =
-            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
+        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
         GList *items = secret_password_searchv_sync(ledgerKeySchema(), attributes, flags, nullptr, &error);
         g_hash_table_unref(attributes);
         if (error)
@@ -64,8 +63,8 @@ public:
         GError *error = nullptr;
         const QByteArray nameBytes = name.toUtf8();
         if (!secret_password_store_sync(ledgerKeySchema(), SECRET_COLLECTION_DEFAULT, label.toUtf8().constData(),
-                                        secret.toUtf8().constData(), nullptr, &error, "application", "vadev",
-                                        "ledger", nameBytes.constData(), nullptr))
+                                        secret.toUtf8().constData(), nullptr, &error, "application", "vadev", "ledger",
+                                        nameBytes.constData(), nullptr))
             fail(error);
     }
 };

@@ -82,6 +82,14 @@ std::optional<QByteArray> readPrivateFile(const QString &path)
     return content;
 }
 
+bool sameFile(const QString &first, const QString &second)
+{
+    struct stat a {};
+    struct stat b {};
+    return ::stat(native(first).constData(), &a) == 0 && ::stat(native(second).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void syncFile(const QString &path)
 {
     const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

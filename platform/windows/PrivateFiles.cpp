@@ -96,6 +96,20 @@ std::optional<QByteArray> readPrivateFile(const QString &path)
     return content;
 }
 
+bool sameFile(const QString &first, const QString &second)
+{
+    // The volume's serial number and the file's index name a file whatever path or link reaches it.
+    const auto identity = [](const QString &path, BY_HANDLE_FILE_INFORMATION &information) {
+        const Handle file(CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file.valid() && GetFileInformationByHandle(file.get(), &information);
+    };
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return identity(first, a) && identity(second, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 void syncFile(const QString &path)
 {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it points to.
