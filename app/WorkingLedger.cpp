@@ -1,5 +1,7 @@
 #include "app/WorkingLedger.h"
 
+#include "backup/LeftoverFiles.h"
+
 #include "data/LedgerFile.h"
 #include "data/LedgerKeys.h"
 #include "data/Tdmfm.h"
@@ -92,7 +94,11 @@ std::unique_ptr<Tdmfm> openWorkingLedger(QWidget *parent, QString *message)
         } else {
             key = keyOfLedger(parent, QString::fromUtf8(ledgerFileName));
         }
-        return std::make_unique<Tdmfm>(QString::fromUtf8(ledgerFileName), key);
+        auto dataModule = std::make_unique<Tdmfm>(QString::fromUtf8(ledgerFileName), key);
+        // What a killed backup or restore left is gone once the ledger opens; an hour's grace spares the files
+        // another copy of the program is writing now.
+        removeLeftoverTemporaries(dataModule->databasePath(), services().clock->now().addSecs(-3600));
+        return dataModule;
     } catch (const Error &e) {
         *message = e.message();
         showError(parent, e.message());

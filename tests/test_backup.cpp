@@ -4,6 +4,7 @@
 #include "app/AppearanceCommands.h"
 #include "app/TMainForm.h"
 #include "backup/AutoBackup.h"
+#include "backup/LeftoverFiles.h"
 #include "backup/Tbeifen.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
@@ -150,6 +151,7 @@ private Q_SLOTS:
     void restore_data();
     void restore();
     void openDialogRule();
+    void leftoverTemporariesRemoved();
     void restoreOffWindowThread();
     void hostileSources_data();
     void hostileSources();
@@ -437,6 +439,47 @@ void TestBackup::restoreOffWindowThread()
     QVERIFY(child<QPushButton>(o.window, "BitBtn5").isEnabled());
     o.window->close();
     QCOMPARE(lineCount(f), 100000LL);
+}
+
+void TestBackup::leftoverTemporariesRemoved()
+{
+    // Only the program's own temporary names, and only once they are older than the grace time.
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.path(QStringLiteral("备份"))));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    struct Case {
+        const char *name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"data.mdb.Ab3dE9xQ", true, true},
+        {"data.mdb.Ab3dE9xQ-journal", true, true},
+        {"data.mdb.before-restore-20100916-103000.k2J9aa0Z", true, true},
+        {"data.mdb.before-restore-20100916-103000-2.k2J9aa0Z", true, true},
+        {"备份/data-2010-09-16.mdb.zz99ZZ00", true, true},
+        {"data.mdb.Ab3dE9xR", false, false},                      // another copy may be writing it now
+        {"data.mdb.before-restore-20100916-103000", true, false}, // a kept copy
+        {"data.mdb.short", true, false},
+        {"notes.mdb.Ab3dE9xQ", true, false},
+        {"备份/data-2010-09-16.mdb", true, false},
+    };
+    for (const Case &c : cases) {
+        const QString path = f.path(QString::fromUtf8(c.name));
+        writeFile(path, "x");
+        if (c.old) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    const QStringList removed =
+        removeLeftoverTemporaries(f.path(QStringLiteral("data.mdb")), QDateTime::currentDateTime().addSecs(-3600));
+    for (const Case &c : cases) {
+        QCOMPARE(QFileInfo::exists(f.path(QString::fromUtf8(c.name))), !c.removed);
+        QCOMPARE(removed.contains(f.path(QString::fromUtf8(c.name))), c.removed);
+    }
+    QVERIFY(QFileInfo::exists(f.path(QStringLiteral("data.mdb"))));
 }
 
 void TestBackup::openDialogRule()
