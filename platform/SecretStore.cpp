@@ -81,7 +81,7 @@ private:
 // The keyring first, the file besides: a secret is looked for in both and kept where the keyring takes it.
 class DeskSecretStore final : public SecretStore {
 public:
-    explicit DeskSecretStore(QString file) : m_file(privateFileSecretStore(file)) {}
+    explicit DeskSecretStore(const QString &file) : m_file(privateFileSecretStore(file)) {}
 
     QStringList secrets() override
     {

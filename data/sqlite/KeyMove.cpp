@@ -37,7 +37,7 @@ void checkCopy(const Connection &original, const QString &copy, const QByteArray
 // A new private file beside path with from's pages under key, checked and synced; removed again on failure.
 QString writeCheckedCopy(Connection &from, const QString &path, const QByteArray &key)
 {
-    const QString temporary = createPrivateFileBeside(path);
+    QString temporary = createPrivateFileBeside(path);
     try {
         {
             Connection fresh;
