@@ -40,7 +40,7 @@ QStringList companionsOf(const QString &ledger)
 
 bool KeyMoveOffer::applies(const Tdmfm &dm, const QString &operatorName, const Settings &settings)
 {
-    return environmentKey().isEmpty() && dm.key() == oldDefaultKey() &&
+    return environmentKey().isEmpty() && !dm.onServer() && dm.key() == oldDefaultKey() &&
            operatorName.compare(QString::fromUtf8(administratorName), Qt::CaseInsensitive) == 0 &&
            !settings.read(offeredValue).split(QLatin1Char('\n')).contains(ledgerId(dm));
 }

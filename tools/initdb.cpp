@@ -1,9 +1,9 @@
 // Makes the data.mdb that is delivered beside the program, or, with --server, the ledger's tables on a database
 // server (made and upgraded by the program's migrations, for the administrator's account).
-#include "data/postgres/PgConnection.h"
-#include "data/postgres/PgSchema.h"
 #include "data/LedgerFile.h"
 #include "data/LedgerKeys.h"
+#include "data/postgres/PgConnection.h"
+#include "data/postgres/PgSchema.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
 #include "platform/Error.h"

@@ -194,9 +194,9 @@ public:
         server.open();
         writeSnapshot(server, target, m_key);
     }
-    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path) override
+    std::unique_ptr<RestoreSource> openRestoreSource(const QString &path, const QByteArray &sourceKey) override
     {
-        return std::make_unique<ServerRestoreSource>(m_folder, m_key, path);
+        return std::make_unique<ServerRestoreSource>(m_folder, sourceKey.isEmpty() ? m_key : sourceKey, path);
     }
 
 private:
