@@ -6,6 +6,7 @@
 #include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
+#include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
@@ -27,8 +28,8 @@
 namespace vadev {
 
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
-    : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
-      m_baseQuery(LedgerQuery::allLines())
+    : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_lists(new EntryLists(entryPanel)),
+      m_window(window), m_baseQuery(LedgerQuery::allLines())
 {
     setObjectName(QStringLiteral("ledgerController"));
     const LedgerControls &ui = m_controls;
@@ -129,7 +130,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, m_entryPanel, m_baseQuery);
+        refreshLedger(*dm, *m_lists, m_baseQuery);
     });
 }
 

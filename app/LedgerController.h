@@ -16,6 +16,7 @@ class QPushButton;
 namespace vadev {
 
 class Dataset;
+class EntryLists;
 class EntryPanel;
 class LedgerGrid;
 class Tdmfm;
@@ -92,6 +93,7 @@ private:
 
     LedgerControls m_controls;
     EntryPanel &m_entryPanel;
+    EntryLists *m_lists; // owned by the panel
     QWidget *m_window;
     LedgerQuery m_baseQuery;
     int m_refreshHeld = 0;

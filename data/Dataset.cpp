@@ -222,13 +222,13 @@ void Dataset::sortTexts(int c)
 {
     // One collation key per distinct text, not per row: the texts are ranked once and the rows sorted by rank.
     const Column &column = m_columns[static_cast<size_t>(c)];
-    const std::vector<QString> &texts = column.texts();
+    const TextArena &texts = column.texts();
     QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
     collator.setNumericMode(false);
     std::vector<QCollatorSortKey> sortKeys;
     sortKeys.reserve(texts.size());
-    for (const QString &text : texts)
-        sortKeys.push_back(collator.sortKey(text));
+    for (quint32 id = 0; id < texts.size(); ++id)
+        sortKeys.push_back(collator.sortKey(texts.text(id)));
     std::vector<quint32> byKey(texts.size());
     std::iota(byKey.begin(), byKey.end(), 0u);
     std::sort(byKey.begin(), byKey.end(), [&](quint32 x, quint32 y) { return sortKeys[x].compare(sortKeys[y]) < 0; });

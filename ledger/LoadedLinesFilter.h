@@ -2,6 +2,8 @@
 
 #include "data/LedgerQuery.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <vector>
 
@@ -15,5 +17,10 @@ class LedgerStore;
 // order (date, then key), by the store's own text rule (TextMatch.h). Nothing when the lines in memory cannot
 // tell (then the store answers).
 std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerStore &store, const LedgerQuery &query);
+
+// The distinct texts of one text field, as the store's summaries() and units() give them (ASCII letter case aside,
+// in that order, the spelling of the last line written, a line without one adding an empty text), from the lines in
+// memory on the same terms as queryInMemory. Nothing when the lines in memory cannot tell.
+std::optional<QStringList> distinctTextsInMemory(const Dataset &view, const LedgerStore &store, const char *field);
 
 } // namespace vadev

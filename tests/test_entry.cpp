@@ -7,6 +7,7 @@
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlQuery.h"
 #include "ledger/EntryController.h"
+#include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerRefresh.h"
 #include "ledger/LineValues.h"
@@ -39,6 +40,7 @@ const QString missingLine = QStringLiteral("要修改的记录已不存在，没
 struct Rig {
     Fixture f;
     EntryPanel panel;
+    EntryLists lists{panel};
     QToolButton newButton;
     QToolButton deleteButton;
     int refreshes = 0;
@@ -56,7 +58,7 @@ struct Rig {
     void refresh()
     {
         ++refreshes;
-        refreshLedger(f.dm(), panel, LedgerQuery::allLines());
+        refreshLedger(f.dm(), lists, LedgerQuery::allLines());
     }
     int lines() { return f.scalar(QStringLiteral("select count(*) from data")).toInt(); }
     QVariant stored(qint64 id, const QString &column)

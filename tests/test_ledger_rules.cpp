@@ -187,6 +187,28 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
     }
 
+    void entryListsInMemoryAreTheStores()
+    {
+        // The panel's lists from the lines in memory against the store's own, before and after lines that differ
+        // only in ASCII letter case, lack a text or hold an empty one, or sort around the folded letters.
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        const auto compare = [&] {
+            SqlDataset all(*m_db, QStringLiteral("all"));
+            store.load(all, LedgerQuery::allLines());
+            QCOMPARE(distinctTextsInMemory(all, store, "c"), std::optional(store.units()));
+            QCOMPARE(distinctTextsInMemory(all, store, "b"), std::optional(store.summaries()));
+        };
+        compare();
+        const QVariant null;
+        for (const QVariant &text :
+             {QVariant(QStringLiteral("CASE")), null, QVariant(QString("")), QVariant(QStringLiteral("Z")),
+              QVariant(QStringLiteral("_")), QVariant(QStringLiteral("[")), QVariant(QStringLiteral("oct-FIRST"))})
+            m_db->exec(QStringLiteral("INSERT INTO data (day1,b,c,o) VALUES ('2013-01-01',?,?,'1')"), {text, text});
+        compare();
+        m_db->exec(QStringLiteral("DELETE FROM data WHERE day1='2013-01-01'"));
+    }
+
     void lineValuesConvertEveryBox()
     {
         LineTexts texts;

@@ -250,6 +250,9 @@ void TestLedgerView::refreshAfterQuery()
     QCOMPARE(w.grid().currentIndex().row(), 5);
     QCOMPARE(panel.summaryBox->currentText(), QString());
     QCOMPARE(panel.unitBox->currentText(), QString());
+    // The lists are read when the panel opens, not by every refresh.
+    QCOMPARE(panel.unitBox->count(), 0);
+    w.form.entryPanel().show();
     QCOMPARE(panel.unitBox->count(), 6); // the empty unit, 50%折, 5折, 乙, 甲, 甲公司
     QCOMPARE(panel.summaryBox->itemText(0), QStringLiteral("a_b"));
 }
