@@ -346,7 +346,7 @@ int main(int argc, char *argv[])
         QFile file(sheet);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QFile::remove(plain);
-        exported.bare.push_back(timed([&] { plainWrite(plain, bytes); }));
+        exported.bare.push_back(timed([&] { syncedWrite(plain, bytes); }));
     }
     if (written)
         exported.report("export");
