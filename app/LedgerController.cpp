@@ -6,6 +6,7 @@
 #include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
+#include "ledger/BackgroundLoad.h"
 #include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
@@ -25,11 +26,13 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace vadev {
 
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
     : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_lists(new EntryLists(entryPanel)),
-      m_window(window), m_baseQuery(LedgerQuery::allLines())
+      m_background(new BackgroundLoad(this)), m_window(window), m_baseQuery(LedgerQuery::allLines())
 {
     setObjectName(QStringLiteral("ledgerController"));
     const LedgerControls &ui = m_controls;
@@ -42,6 +45,20 @@ LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &e
     connect(ui.expenseFilterCheck, &QCheckBox::toggled, this, &LedgerController::expenseFilterCheckClick);
     connect(ui.monthFilterCheck, &QCheckBox::toggled, this, &LedgerController::monthFilterCheckClick);
     connect(ui.balanceButton, &QPushButton::clicked, this, &LedgerController::balanceButtonClick);
+    connect(m_background, &BackgroundLoad::finished, this, [this] {
+        if (std::exchange(m_balanceWanted, false))
+            balanceButtonClick();
+    });
+    // A read apart that failed is done here, where its error is told as a refresh's is.
+    connect(m_background, &BackgroundLoad::failed, this, [this] {
+        guarded(m_window, [this] {
+            if (Tdmfm *dm = dataModule())
+                dm->ledger().load(dm->ledgerView(), m_baseQuery);
+        });
+        if (std::exchange(m_balanceWanted, false))
+            balanceButtonClick();
+    });
+    ui.grid->setBeforeReadingEveryRow([this] { m_background->finishNow(); });
     ui.fromDateEdit->installEventFilter(this);
     ui.toDateEdit->installEventFilter(this);
     for (QWidget *w :
@@ -130,7 +147,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, *m_lists, m_baseQuery);
+        refreshLedger(*dm, *m_lists, *m_background, m_baseQuery);
     });
 }
 
@@ -247,6 +264,11 @@ void LedgerController::balanceButtonClick()
     guarded(m_window, [this] {
         dataModule();
         LedgerModel &model = grid().ledgerModel();
+        // The balance is of the real sums: it waits for the rest of the load.
+        if (model.footerCounting() && m_background->running()) {
+            m_balanceWanted = true;
+            return;
+        }
         const auto sum = [&](int column) -> const FixedSum & { return model.footerExactSum(column); };
         model.setFooterFixedText(summaryColumn, balanceText(sum(incomeTotalColumn), sum(expenseTotalColumn),
                                                             sum(receivedColumn), sum(paidColumn)));

@@ -37,8 +37,8 @@ private:
     static constexpr size_t chunkSize = size_t(1) << 18;
 
     std::vector<std::unique_ptr<char[]>> m_chunks;
-    size_t m_capacity = 0; // of the last chunk
-    size_t m_used = 0;     // bytes of the last chunk taken
+    size_t m_capacity = 0;    // of the last chunk
+    size_t m_used = 0;        // bytes of the last chunk taken
     Blocks<quint64> m_places; // chunk << 32 | offset in it
     Blocks<quint32> m_lengths;
 };

@@ -3,14 +3,20 @@
 #include "data/Dataset.h"
 #include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
+#include "ledger/BackgroundLoad.h"
 #include "ledger/EntryLists.h"
 
 namespace vadev {
 
-void refreshLedger(Tdmfm &dm, EntryLists &lists, const LedgerQuery &query)
+void refreshLedger(Tdmfm &dm, EntryLists &lists, BackgroundLoad &background, const LedgerQuery &query)
 {
     Dataset &view = dm.ledgerView();
-    dm.ledger().load(view, query);
+    LedgerStore &store = dm.ledger();
+    background.cancel();
+    store.loadNewest(view, query, firstScreenLines);
+    // The rest is read apart; where the store cannot, here and now.
+    if (view.newestOnly() && !background.start(store, view, query))
+        store.load(view, query);
     view.last();
     lists.markOld();
 }

@@ -32,11 +32,6 @@ struct TextCondition {
     }
 };
 
-bool holdsEveryLine(const Dataset &view, const LedgerStore &store)
-{
-    return view.isOpen() && view.loadedQuery() == LedgerQuery::allLines() && store.changeStamp() == view.loadStamp();
-}
-
 // Orders as the store's text collation does: bytes, with the ASCII letters folded.
 int compareFoldingAscii(std::string_view x, std::string_view y)
 {
@@ -62,6 +57,12 @@ template <typename Match> TextCondition condition(const Column &column, Match ma
     return c;
 }
 } // namespace
+
+bool holdsEveryLine(const Dataset &view, const LedgerStore &store)
+{
+    return view.isOpen() && !view.newestOnly() && view.loadedQuery() == LedgerQuery::allLines() &&
+           store.changeStamp() == view.loadStamp();
+}
 
 std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerStore &store, const LedgerQuery &query)
 {

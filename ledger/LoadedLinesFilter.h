@@ -12,6 +12,10 @@ namespace vadev {
 class Dataset;
 class LedgerStore;
 
+// Whether the view holds every line of the ledger as the store loaded them (not only the newest), and the store
+// has not been written since.
+bool holdsEveryLine(const Dataset &view, const LedgerStore &store);
+
 // A ledger query answered from the lines already read, when the view holds every line of the ledger as the store
 // loaded them and the store has not been written since: the stored rows the store would give, in the query's
 // order (date, then key), by the store's own text rule (TextMatch.h). Nothing when the lines in memory cannot

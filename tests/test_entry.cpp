@@ -6,6 +6,7 @@
 #include "data/LedgerQuery.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlQuery.h"
+#include "ledger/BackgroundLoad.h"
 #include "ledger/EntryController.h"
 #include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
@@ -41,6 +42,7 @@ struct Rig {
     Fixture f;
     EntryPanel panel;
     EntryLists lists{panel};
+    BackgroundLoad background;
     QToolButton newButton;
     QToolButton deleteButton;
     int refreshes = 0;
@@ -58,7 +60,7 @@ struct Rig {
     void refresh()
     {
         ++refreshes;
-        refreshLedger(f.dm(), lists, LedgerQuery::allLines());
+        refreshLedger(f.dm(), lists, background, LedgerQuery::allLines());
     }
     int lines() { return f.scalar(QStringLiteral("select count(*) from data")).toInt(); }
     QVariant stored(qint64 id, const QString &column)

@@ -748,11 +748,12 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
 
 void TestLedgerView::allLinesReadInTheStatementsOrder()
 {
-    // Read straight through and ordered here: the same order the date index gives, equal dates by entry.
+    // Read straight through and ordered here: the same order the date index gives, equal dates by entry. (A
+    // refresh of a ledger this small reads it whole with its newest lines; a larger one reads the rest this way.)
     Fixture f;
     addFilterCornerLines(f);
     Window w(f);
-    w.form.refresh();
+    f.dm().ledger().load(w.view(), LedgerQuery::allLines());
     QCOMPARE(w.view().loadedBy(), QStringLiteral("select * from data"));
     SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
     check.setSql(QStringLiteral("select * from data order by day1, id"));
