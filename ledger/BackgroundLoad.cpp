@@ -5,8 +5,11 @@
 #include "ledger/LoadedLinesFilter.h"
 #include "platform/Error.h"
 
+#include <QTimer>
+
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace vadev {
 
@@ -36,11 +39,24 @@ bool BackgroundLoad::start(LedgerStore &store, Dataset &view, const LedgerQuery 
     m_store = &store;
     m_view = &view;
     m_query = query;
-    return launch();
+    if (!store.readerApart(query))
+        return false;
+    // Begun once the present event is over: what it writes after the refresh (the sign-in's log line) lands
+    // before the read's change stamp is taken, instead of making the read start again.
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this, started = ++m_starts] {
+        if (!m_scheduled || started != m_starts)
+            return;
+        m_scheduled = false;
+        if (!launch())
+            Q_EMIT failed(QString());
+    });
+    return true;
 }
 
 void BackgroundLoad::cancel()
 {
+    m_scheduled = false;
     m_pending.reset();
 }
 
@@ -92,6 +108,10 @@ void BackgroundLoad::joinFinished()
 
 void BackgroundLoad::finishNow()
 {
+    if (std::exchange(m_scheduled, false) && !launch()) {
+        Q_EMIT failed(QString());
+        return;
+    }
     while (m_pending) {
         const std::shared_ptr<Result> result = m_pending;
         {

@@ -29,7 +29,7 @@ public:
     bool start(LedgerStore &store, Dataset &view, const LedgerQuery &query);
     // Forgets a read under way: the view keeps what it shows.
     void cancel();
-    bool running() const { return m_pending != nullptr; }
+    bool running() const { return m_scheduled || m_pending != nullptr; }
     // Waits for the read and puts its lines in at once (before an export or a print of every line).
     void finishNow();
 
@@ -52,6 +52,8 @@ private:
     LedgerStore *m_store = nullptr;
     QPointer<Dataset> m_view;
     LedgerQuery m_query;
+    bool m_scheduled = false; // a read to begin once the present event is over
+    quint64 m_starts = 0;
     std::shared_ptr<Result> m_pending; // the read whose lines are wanted
     std::vector<Reading> m_readings;   // every thread not joined yet
 };

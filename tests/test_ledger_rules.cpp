@@ -258,6 +258,8 @@ private Q_SLOTS:
         view.last(); // as a refresh leaves it: the newest line stays current
         BackgroundLoad background;
         QVERIFY(background.start(store, view, LedgerQuery::allLines()));
+        QCoreApplication::processEvents(); // the read begins
+        QVERIFY(background.running());
         {
             Connection other;
             other.open(m_db->path(), "rules key");
