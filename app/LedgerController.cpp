@@ -133,6 +133,8 @@ void LedgerController::followOtherDesks()
             return;
         const int keyField = view.fieldIndex(QStringLiteral("id"));
         const QVariant current = view.recNo() >= 0 && keyField >= 0 ? view.value(view.recNo(), keyField) : QVariant();
+        // Every line is read here: a read still under way in the background is not wanted any more.
+        m_background->cancel();
         dm->ledger().load(view, view.shownQuery().value_or(m_baseQuery));
         const int row = current.isValid() ? view.findKey(current) : -1;
         if (row >= 0)
