@@ -6,6 +6,8 @@
 #include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
 #include "grid/LedgerGrid.h"
+#include "ledger/BackgroundLoad.h"
+#include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LedgerColumns.h"
@@ -24,11 +26,13 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace vadev {
 
 LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &entryPanel, QWidget *window)
-    : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_window(window),
-      m_baseQuery(LedgerQuery::allLines())
+    : QObject(window), m_controls(controls), m_entryPanel(entryPanel), m_lists(new EntryLists(entryPanel)),
+      m_background(new BackgroundLoad(this)), m_window(window), m_baseQuery(LedgerQuery::allLines())
 {
     setObjectName(QStringLiteral("ledgerController"));
     const LedgerControls &ui = m_controls;
@@ -41,6 +45,20 @@ LedgerController::LedgerController(const LedgerControls &controls, EntryPanel &e
     connect(ui.expenseFilterCheck, &QCheckBox::toggled, this, &LedgerController::expenseFilterCheckClick);
     connect(ui.monthFilterCheck, &QCheckBox::toggled, this, &LedgerController::monthFilterCheckClick);
     connect(ui.balanceButton, &QPushButton::clicked, this, &LedgerController::balanceButtonClick);
+    connect(m_background, &BackgroundLoad::finished, this, [this] {
+        if (std::exchange(m_balanceWanted, false))
+            balanceButtonClick();
+    });
+    // A read apart that failed is done here, where its error is told as a refresh's is.
+    connect(m_background, &BackgroundLoad::failed, this, [this] {
+        guarded(m_window, [this] {
+            if (Tdmfm *dm = dataModule())
+                dm->ledger().load(dm->ledgerView(), m_baseQuery);
+        });
+        if (std::exchange(m_balanceWanted, false))
+            balanceButtonClick();
+    });
+    ui.grid->setBeforeReadingEveryRow([this] { m_background->finishNow(); });
     ui.fromDateEdit->installEventFilter(this);
     ui.toDateEdit->installEventFilter(this);
     for (QWidget *w :
@@ -115,6 +133,8 @@ void LedgerController::followOtherDesks()
             return;
         const int keyField = view.fieldIndex(QStringLiteral("id"));
         const QVariant current = view.recNo() >= 0 && keyField >= 0 ? view.value(view.recNo(), keyField) : QVariant();
+        // Every line is read here: a read still under way in the background is not wanted any more.
+        m_background->cancel();
         dm->ledger().load(view, view.shownQuery().value_or(m_baseQuery));
         const int row = current.isValid() ? view.findKey(current) : -1;
         if (row >= 0)
@@ -129,7 +149,7 @@ void LedgerController::refreshButtonClick()
         if (!dm)
             return;
         const BusyCursor busy;
-        refreshLedger(*dm, m_entryPanel, m_baseQuery);
+        refreshLedger(*dm, *m_lists, *m_background, m_baseQuery);
     });
 }
 
@@ -246,6 +266,11 @@ void LedgerController::balanceButtonClick()
     guarded(m_window, [this] {
         dataModule();
         LedgerModel &model = grid().ledgerModel();
+        // The balance is of the real sums: it waits for the rest of the load.
+        if (model.footerCounting() && m_background->running()) {
+            m_balanceWanted = true;
+            return;
+        }
         const auto sum = [&](int column) -> const FixedSum & { return model.footerExactSum(column); };
         model.setFooterFixedText(summaryColumn, balanceText(sum(incomeTotalColumn), sum(expenseTotalColumn),
                                                             sum(receivedColumn), sum(paidColumn)));

@@ -16,6 +16,8 @@ class QPushButton;
 namespace vadev {
 
 class Dataset;
+class BackgroundLoad;
+class EntryLists;
 class EntryPanel;
 class LedgerGrid;
 class Tdmfm;
@@ -92,10 +94,13 @@ private:
 
     LedgerControls m_controls;
     EntryPanel &m_entryPanel;
+    EntryLists *m_lists; // owned by the panel
+    BackgroundLoad *m_background;
     QWidget *m_window;
     LedgerQuery m_baseQuery;
     int m_refreshHeld = 0;
     bool m_refreshWanted = false;
+    bool m_balanceWanted = false; // clicked while the sums were still counting
 };
 
 } // namespace vadev

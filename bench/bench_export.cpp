@@ -1,5 +1,5 @@
-// The .xls export of a long ledger beside a plain write of the same bytes, and the time until the print
-// preview shows its first page beside drawing that page's cells with bare QPainter calls.
+// The .xls export of a long ledger beside a synced write of the same bytes renamed into place, and the time until the
+// print preview shows its first page beside drawing that page's cells with bare QPainter calls.
 //   bench_export [--lines N]   (N lines for both; default 65,000 exported and 100,000 previewed)
 #include "support/BareLedger.h"
 #include "support/Measure.h"
@@ -90,7 +90,7 @@ void benchExport(Connection &connection, int lines, const QString &folder)
     const QString plain = QDir(folder).filePath(QStringLiteral("plain.xls"));
     const double bare = medianMs(runs, [&] {
         QFile::remove(plain);
-        plainWrite(plain, bytes);
+        syncedWrite(plain, bytes);
     });
     if (!written) {
         std::fprintf(stderr, "export: a later run did not write the file, no figure\n");

@@ -1,5 +1,6 @@
 // The HTTP engine's throughput: a 100 MB download from a loopback server into a file, with a progress
-// handler attached, beside the curl program fetching the same file from the same server.
+// handler attached, beside the curl program fetching the same file from the same server. Both write into a
+// folder held in memory, so neither waits for the disk's dirty-page limit and the figures compare the transfers.
 #include "support/ScriptedHttpServer.h"
 
 #include "upgrade/upHTTP.h"
@@ -7,10 +8,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +75,21 @@ double bare(const QString &curl, const QString &url, const QString &target)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// A writable folder on a file system held in memory (tmpfs), or an empty text.
+QString memoryBackedFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString &candidate : {QStringLiteral("/dev/shm"), runtime}) {
+        if (candidate.isEmpty())
+            continue;
+        struct statfs info {};
+        if (::statfs(QFile::encodeName(candidate).constData(), &info) == 0 && info.f_type == TMPFS_MAGIC &&
+            QFileInfo(candidate).isWritable())
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,7 +102,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_http: the curl program is needed for the comparison\n");
         return 1;
     }
-    QTemporaryDir folder;
+    const QString memoryFolder = memoryBackedFolder();
+    if (memoryFolder.isEmpty()) {
+        std::fprintf(stderr, "bench_http: no folder held in memory (/dev/shm or XDG_RUNTIME_DIR) to write into\n");
+        return 1;
+    }
+    QTemporaryDir folder(memoryFolder + QStringLiteral("/bench_http-XXXXXX"));
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "bench_http: cannot make a folder in %s\n", qPrintable(memoryFolder));
+        return 1;
+    }
+    std::fprintf(stderr, "bench_http: writing into %s\n", qPrintable(folder.path()));
     ScriptedHttpServer server;
     server.script("/big", {ScriptedHttpServer::Reply::ok(QByteArray(downloadSize, 'x'))});
     const QString url = server.url(QStringLiteral("/big"));

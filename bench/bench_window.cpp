@@ -1,7 +1,9 @@
-// What a user waits for, in the real main window (offscreen) over a ledger of N demo lines: sign-in OK to
-// the first paint with rows, one keystroke in 项目摘要 to the repaint with footer sums, 全部记录, a title-click
-// sort and an .xls export, each beside the bare SQLCipher work of the same statement in the same run; and
-// the program's memory after signing in, with the sign-in's own peak beside it.
+// What a user waits for, in the real main window (offscreen) over a ledger of N demo lines: sign-in from the click
+// on OK (the password hash included) to the first paint with rows and to the paint with the footer's exact sums,
+// each the first sign-in of a process of its own, as the user signs in once after starting the program; one keystroke
+// in 项目摘要 to the repaint with footer sums, 全部记录, a title-click sort and an .xls export, each beside the bare
+// SQLCipher work of the same statement in the same run; and the program's memory after signing in, with the sign-in's
+// own peak beside it.
 //   bench_window [--lines N] [--ledger FILE] [--runs R] [--wall]
 // FILE: a ledger made by `vadev-initdb --demo N FILE` (used in place of a new one: it gets sign-in rows).
 #include "support/BareLedger.h"
@@ -36,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace vadev;
@@ -77,30 +80,44 @@ public:
         if (QWidget *footer = grid.findChild<LedgerFooter *>())
             footer->installEventFilter(this);
     }
-    // Milliseconds from start (nowMs() when negative) until the grid shows rows again after the action.
-    double measure(const std::function<void()> &action, const std::function<double()> &startOf = {})
+    // Milliseconds from start (nowMs() when negative) until the grid shows rows again after the action, and
+    // until it has painted them with the footer's exact sums (the rest of a load read).
+    struct Times {
+        double rows = 0;
+        double sums = 0;
+    };
+    Times measureBoth(const std::function<void()> &action, const std::function<double()> &startOf = {})
     {
         QApplication::processEvents();
-        m_painted = false;
+        m_rowsAt = m_sumsAt = -1;
         const double start = nowMs();
         action();
-        while (!m_painted)
-            QApplication::processEvents(QEventLoop::AllEvents);
-        const double end = nowMs();
-        return end - (startOf ? startOf() : start);
+        while (m_rowsAt < 0 || m_sumsAt < 0)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double from = startOf ? startOf() : start;
+        return {m_rowsAt - from, m_sumsAt - from};
+    }
+    double measure(const std::function<void()> &action, const std::function<double()> &startOf = {})
+    {
+        return measureBoth(action, startOf).rows;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched == m_grid.viewport() && m_grid.model()->rowCount() > 0)
-            m_painted = true;
+        if (event->type() != QEvent::Paint || m_grid.model()->rowCount() == 0)
+            return false;
+        if (watched == m_grid.viewport() && m_rowsAt < 0)
+            m_rowsAt = nowMs();
+        if (m_rowsAt >= 0 && m_sumsAt < 0 && !m_grid.ledgerModel().footerCounting())
+            m_sumsAt = nowMs();
         return false;
     }
 
 private:
     LedgerGrid &m_grid;
-    bool m_painted = false;
+    double m_rowsAt = -1;
+    double m_sumsAt = -1;
 };
 
 struct Samples {
@@ -148,9 +165,14 @@ struct Program {
     }
     LedgerGrid &grid() { return *form.findChild<LedgerGrid *>(QStringLiteral("DBGrid1")); }
 
-    // From the moment the password has been checked (the first statement after the account's) to the
-    // first paint with rows: the password hash is the same work at every ledger size.
-    double signIn(PaintWatch &watch)
+    // From the click on OK: the password checked (the first statement after the account's), the first paint
+    // with rows and the paint with the exact sums.
+    struct SignIn {
+        double checked = 0;
+        double rows = 0;
+        double sums = 0;
+    };
+    SignIn signIn(PaintWatch &watch)
     {
         struct Marks {
             bool accountRead = false;
@@ -167,16 +189,75 @@ struct Program {
         };
         sqlite3 *db = dm->ADOConnection1().handle();
         sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &marks);
-        const double ms = watch.measure([&] { login.findChild<QPushButton *>(QStringLiteral("bitbtn4"))->click(); },
-                                        [&] { return marks.checked; });
+        double clicked = 0;
+        const PaintWatch::Times times = watch.measureBoth(
+            [&] {
+                clicked = nowMs();
+                login.findChild<QPushButton *>(QStringLiteral("bitbtn4"))->click();
+            },
+            [&] { return clicked; });
         sqlite3_trace_v2(db, 0, nullptr, nullptr);
         if (login.signInResult() != 1 || marks.checked < 0) {
             std::fprintf(stderr, "bench_window: the sign-in did not succeed\n");
             std::exit(1);
         }
-        return ms;
+        return {marks.checked - clicked, times.rows, times.sums};
     }
 };
+
+// The first sign-in of a process, as the user's: wall milliseconds from the click to the password checked, to the
+// first paint with rows and to the paint with the exact sums.
+int runFirstSignIn(const QString &folder)
+{
+    QDir::setCurrent(folder);
+    useQuietServices();
+    useWallClock() = true;
+    Program program;
+    PaintWatch watch(program.grid());
+    const Program::SignIn times = program.signIn(watch);
+    std::printf("%.1f %.1f %.1f\n", times.checked, times.rows, times.sums);
+    return 0;
+}
+
+// Runs each sign-in in a fresh process and reports them beside the bare scan of the six sums.
+void reportFirstSignIns(const QString &folder, int runs, Bare &bare)
+{
+    std::vector<double> checked, rows, afterCheck, sums, bareSums;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.start(QApplication::applicationFilePath(), {QStringLiteral("--signin-of"), folder});
+        const QList<QByteArray> figures = child.waitForFinished(1800000) && child.exitCode() == 0
+                                              ? child.readAllStandardOutput().trimmed().split(' ')
+                                              : QList<QByteArray>();
+        if (figures.size() != 3) {
+            std::fprintf(stderr, "bench_window: a sign-in run failed\n");
+            return;
+        }
+        checked.push_back(figures.at(0).toDouble());
+        rows.push_back(figures.at(1).toDouble());
+        afterCheck.push_back(rows.back() - checked.back());
+        sums.push_back(figures.at(2).toDouble());
+    }
+    const bool wall = std::exchange(useWallClock(), true);
+    for (int i = 0; i < runs; ++i)
+        bareSums.push_back(timed([&] {
+            bare.column("select sum(\"1\"), sum(\"2\"), sum(\"3\"), sum(\"4\"), sum(\"5\"), sum(\"6\") from data");
+        }));
+    useWallClock() = wall;
+    const auto line = [](const char *name, const std::vector<double> &v, const char *what) {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        std::printf("%s: min=%.1f median=%.1f max=%.1f ms (wall, %s)\n", name, s.front(), Samples::median(s), s.back(),
+                    what);
+    };
+    const char *fresh = "first sign-in of a fresh process";
+    line("signin", rows, fresh);
+    line("signin-argon2id", checked, fresh);
+    line("signin-first-rows", afterCheck, fresh);
+    line("signin-sums", sums, fresh);
+    line("signin-sums bare", bareSums, "the six sums as one bare scan");
+    std::fflush(stdout);
+}
 
 // The program alone, in a process of its own: signed in with the ledger shown.
 int runProgramForMemory(const QString &folder)
@@ -247,6 +328,8 @@ int main(int argc, char *argv[])
             useWallClock() = true;
         } else if (args.at(i) == QLatin1String("--memory-of") && hasValue) {
             return runProgramForMemory(args.at(i + 1));
+        } else if (args.at(i) == QLatin1String("--signin-of") && hasValue) {
+            return runFirstSignIn(args.at(i + 1));
         } else {
             std::fprintf(stderr, "usage: bench_window [--lines N] [--ledger FILE] [--runs R] [--wall]\n");
             return 2;
@@ -281,17 +364,24 @@ int main(int argc, char *argv[])
         lines >= 1000000 ? SqlStatement{QStringLiteral("select * from data"), {}} : allLines;
     std::vector<BareRow> shown; // like the grid, the bare program gives up its earlier rows for new ones
 
+    reportFirstSignIns(folder.path(), runs, bare);
+
+    // Signed in again and again in one process, from the password checked to the exact sums painted: wall time,
+    // as the rest of the ledger is read on another thread.
+    const bool wall = std::exchange(useWallClock(), true);
     Samples signin;
     std::unique_ptr<Program> program;
     for (int i = 0; i < runs; ++i) {
         program.reset();
         program = std::make_unique<Program>();
         PaintWatch watch(program->grid());
-        signin.ours.push_back(program->signIn(watch));
+        const Program::SignIn times = program->signIn(watch);
+        signin.ours.push_back(times.sums - times.checked);
         shown.clear();
         signin.bare.push_back(timed([&] { shown = bare.rows(bareSignIn); }));
     }
-    signin.report("signin");
+    signin.report("signin-warm");
+    useWallClock() = wall;
 
     TMainForm &form = program->form;
     LedgerGrid &grid = program->grid();
@@ -309,10 +399,12 @@ int main(int argc, char *argv[])
     keystroke.report("keystroke");
     filter->setText(QString());
 
+    // Until every line is in and the sums painted: wall time, as the rest is read on another thread.
+    useWallClock() = true;
     Samples allrows;
     auto *refresh = form.findChild<QPushButton *>(QStringLiteral("refreshButton"));
     for (int i = 0; i < runs; ++i) {
-        allrows.ours.push_back(watch.measure([&] { refresh->click(); }));
+        allrows.ours.push_back(watch.measureBoth([&] { refresh->click(); }).sums);
         allrows.bare.push_back(timed([&] {
             bare.column("select c from data group by c order by c");
             bare.column("select b from data group by b order by b");
@@ -320,6 +412,7 @@ int main(int argc, char *argv[])
         }));
     }
     allrows.report("allrows");
+    useWallClock() = wall;
 
     Samples sort;
     constexpr int summaryColumn = 2;
@@ -331,6 +424,8 @@ int main(int argc, char *argv[])
     shown.clear();
 
     showExportableLines(form, bare, lines);
+    // Wall time: the waits for the disk on both sides are what the durable write costs.
+    useWallClock() = true;
     Samples exported;
     const QString sheet = QDir(folder.path()).filePath(QStringLiteral("ledger.xls"));
     const QString plain = QDir(folder.path()).filePath(QStringLiteral("plain.xls"));
@@ -346,13 +441,14 @@ int main(int argc, char *argv[])
         QFile file(sheet);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QFile::remove(plain);
-        exported.bare.push_back(timed([&] { plainWrite(plain, bytes); }));
+        exported.bare.push_back(timed([&] { syncedWrite(plain, bytes); }));
     }
     if (written)
         exported.report("export");
     else
         std::fprintf(stderr, "export: refused or failed, no figure\n");
 
+    useWallClock() = wall;
     program.reset();
     reportMemory(folder.path());
     QDir::setCurrent(QDir::homePath());

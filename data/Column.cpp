@@ -56,7 +56,6 @@ void Column::clear()
     m_kind = Kind::Empty;
     m_size = 0;
     dropTypedValues();
-    m_texts.shrink_to_fit();
     m_variants.clear();
     endFetch();
 }
@@ -73,8 +72,9 @@ void Column::dropTypedValues()
 
 void Column::endFetch()
 {
-    m_index = {};
-    m_lastText.clear();
+    m_index.clear();
+    m_hashing = true;
+    m_interned = 0;
     m_lastId = nullText;
 }
 
@@ -221,23 +221,25 @@ void Column::set(size_t row, const QVariant &value)
 quint32 Column::intern(std::string_view utf8)
 {
     // Neighbouring rows often repeat a text (the same category, the flag): try the last one first.
-    if (m_lastId != nullText && utf8 == m_lastText)
+    if (m_lastId != nullText && utf8 == m_texts.at(m_lastId))
         return m_lastId;
-    auto it = m_index.find(utf8);
-    if (it == m_index.end()) {
-        m_texts.push_back(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        it = m_index.emplace(std::string(utf8), static_cast<quint32>(m_texts.size() - 1)).first;
+    if (!m_hashing)
+        return m_lastId = m_texts.add(utf8);
+    m_lastId = m_index.intern(m_texts, utf8);
+    // Looked at as the column grows: when three texts in four are new (free texts such as summaries), finding
+    // each again costs more than keeping the few repeats twice.
+    constexpr size_t firstLook = 4096;
+    if (++m_interned >= firstLook && (m_interned & (m_interned - 1)) == 0 && m_index.size() * 4 > m_interned * 3) {
+        m_hashing = false;
+        m_index.clear();
     }
-    m_lastText.assign(utf8);
-    m_lastId = it->second;
     return m_lastId;
 }
 
 quint32 Column::internQString(const QString &text)
 {
     // After the fetch a changed row brings its own text; an equal one elsewhere does no harm.
-    m_texts.push_back(text);
-    return static_cast<quint32>(m_texts.size() - 1);
+    return m_texts.add(text.toStdString());
 }
 
 void Column::becomeText()
@@ -276,7 +278,7 @@ QVariant Column::value(size_t row) const
     case Kind::Date:
         return m_days[row] == nullDate ? QVariant() : QVariant(dayText(m_days[row]));
     case Kind::Text:
-        return m_textIds[row] == nullText ? QVariant() : QVariant(m_texts[m_textIds[row]]);
+        return m_textIds[row] == nullText ? QVariant() : QVariant(m_texts.text(m_textIds[row]));
     case Kind::Variant:
         return m_variants[row];
     }

@@ -3,48 +3,22 @@
 #include <QString>
 #include <QVariant>
 
+#include "data/Blocks.h"
+#include "data/TextArena.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vadev {
 
-// A growing array in blocks of fixed size: growing never moves the values already held, so a large result
-// needs no second copy of itself while it is read. Cleared blocks of plain values are kept for the next result.
-template <typename T> class Blocks {
-public:
-    static constexpr size_t blockBits = 14;
-    static constexpr size_t blockSize = size_t(1) << blockBits;
-
-    const T &operator[](size_t i) const { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
-    T &operator[](size_t i) { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
-    size_t size() const { return m_size; }
-    void push_back(T value)
-    {
-        if ((m_size >> blockBits) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<T[]>(blockSize));
-        (*this)[m_size++] = std::move(value);
-    }
-    void clear()
-    {
-        if constexpr (!std::is_trivially_destructible_v<T>)
-            m_blocks.clear();
-        m_size = 0;
-    }
-
-private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
-    size_t m_size = 0;
-};
-
 // One field of a result: its values typed as they came from the engine. Numbers are plain numbers,
-// dates written yyyy-mm-dd are day numbers, and each distinct text is held once and named by its index.
-// A column whose values do not share one kind holds them as variants.
+// dates written yyyy-mm-dd are day numbers, and texts are kept as UTF-8 and named by an id. A column that repeats
+// its texts holds each distinct one once; one whose texts are nearly all different keeps each as it comes, equal
+// ones under several ids. A column whose values do not share one kind holds them as variants.
 class Column {
 public:
     enum class Kind { Empty, Integer, Float, Date, Text, Variant }; // Empty: nothing but missing values so far
@@ -77,7 +51,8 @@ public:
     double floatAt(size_t row) const { return m_floats[row]; }
     qint32 dayAt(size_t row) const { return m_days[row]; }
     quint32 textIdAt(size_t row) const { return m_textIds[row]; }
-    const std::vector<QString> &texts() const { return m_texts; }
+    // The texts the ids name (see above: equal texts may have more than one id).
+    const TextArena &texts() const { return m_texts; }
     const QVariant &variantAt(size_t row) const { return m_variants[row]; }
 
     static QString dayText(qint32 day);
@@ -105,21 +80,12 @@ private:
     Blocks<double> m_floats; // NaN is missing: the engine stores no NaN
     Blocks<qint32> m_days;
     Blocks<quint32> m_textIds;
-    std::vector<QString> m_texts;
+    TextArena m_texts;
     Blocks<QVariant> m_variants;
 
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const
-        {
-            size_t h = 14695981039346656037ull; // FNV-1a: short texts, no call
-            for (const char c : s)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return h;
-        }
-    };
-    std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_index;
-    std::string m_lastText;
+    TextIndex m_index;     // during a fetch, while the texts repeat enough to be worth finding again
+    bool m_hashing = true; // whether new texts are looked up in m_index
+    size_t m_interned = 0; // texts looked up in m_index during this fetch
     quint32 m_lastId = nullText;
 };
 

@@ -54,6 +54,7 @@ void Dataset::clearRows()
     m_sortSpec.clear();
     m_loadedQuery.reset();
     m_shownQuery.reset();
+    m_newestOnly = false;
 }
 
 void Dataset::fill(const std::function<void()> &read)
@@ -97,11 +98,35 @@ bool Dataset::orderLoadBy(int field)
     return true;
 }
 
-void Dataset::setLoadedQuery(const LedgerQuery &query, quint64 stamp)
+void Dataset::setLoadedQuery(const LedgerQuery &query, quint64 stamp, bool newestOnly)
 {
     m_loadedQuery = query;
     m_shownQuery = query;
     m_loadStamp = stamp;
+    m_newestOnly = newestOnly;
+}
+
+void Dataset::takeRows(Dataset &from)
+{
+    m_fields = std::move(from.m_fields);
+    m_columns = std::move(from.m_columns);
+    m_storedRows = from.m_storedRows;
+    m_loadedQuery = from.m_loadedQuery;
+    m_shownQuery = from.m_shownQuery;
+    m_loadStamp = from.m_loadStamp;
+    m_newestOnly = from.m_newestOnly;
+    m_loadOrder = std::move(from.m_loadOrder);
+    m_statementOrder = std::move(from.m_statementOrder);
+    m_order = std::move(from.m_order);
+    m_sortSpec.clear();
+    m_open = from.m_open;
+    m_current = m_order.empty() ? -1 : recordCount() - 1;
+    from.m_open = false;
+    from.m_fields.clear();
+    from.m_columns.clear();
+    from.clearRows();
+    Q_EMIT reset();
+    Q_EMIT currentChanged(m_current);
 }
 
 void Dataset::showAllStored()
@@ -222,13 +247,13 @@ void Dataset::sortTexts(int c)
 {
     // One collation key per distinct text, not per row: the texts are ranked once and the rows sorted by rank.
     const Column &column = m_columns[static_cast<size_t>(c)];
-    const std::vector<QString> &texts = column.texts();
+    const TextArena &texts = column.texts();
     QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
     collator.setNumericMode(false);
     std::vector<QCollatorSortKey> sortKeys;
     sortKeys.reserve(texts.size());
-    for (const QString &text : texts)
-        sortKeys.push_back(collator.sortKey(text));
+    for (quint32 id = 0; id < texts.size(); ++id)
+        sortKeys.push_back(collator.sortKey(texts.text(id)));
     std::vector<quint32> byKey(texts.size());
     std::iota(byKey.begin(), byKey.end(), 0u);
     std::sort(byKey.begin(), byKey.end(), [&](quint32 x, quint32 y) { return sortKeys[x].compare(sortKeys[y]) < 0; });

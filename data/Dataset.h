@@ -50,8 +50,15 @@ public:
     // Inside fill(): the rows as read are put in the order of one field whose kind orders as the engine orders
     // (numbers, yyyy-mm-dd dates), ties kept in the order read. False (and nothing changed) for any other field.
     bool orderLoadBy(int field);
-    // Inside fill(): the ledger query the rows answer and the store's change stamp taken before they were read.
-    void setLoadedQuery(const LedgerQuery &query, quint64 stamp);
+    // Inside fill(): the ledger query the rows answer and the store's change stamp taken before they were read;
+    // newestOnly: the rows are only the newest lines the query finds (the first screen), not all of them.
+    void setLoadedQuery(const LedgerQuery &query, quint64 stamp, bool newestOnly = false);
+    // Whether the rows are only the newest lines of the loaded query, the rest still to come.
+    bool newestOnly() const { return m_newestOnly; }
+    // Takes every row, field and load fact of another dataset (filled on another thread, say), which is left
+    // closed; this one keeps its name, writer and update table, and shows the rows from the last one current.
+    void takeRows(Dataset &from);
+    const QString &keyColumn() const { return m_keyColumn; }
     // The ledger query the stored rows answer, when a ledger store read them, and its change stamp then.
     const std::optional<LedgerQuery> &loadedQuery() const { return m_loadedQuery; }
     quint64 loadStamp() const { return m_loadStamp; }
@@ -134,6 +141,7 @@ protected:
     std::optional<LedgerQuery> m_loadedQuery;
     std::optional<LedgerQuery> m_shownQuery;
     quint64 m_loadStamp = 0;
+    bool m_newestOnly = false;
     std::vector<int> m_loadOrder;      // stored rows in the order of the load
     std::vector<int> m_statementOrder; // stored rows in the order of the query shown
     std::vector<int> m_order;          // shown position -> stored row

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 namespace vadev {
@@ -27,6 +28,14 @@ public:
     // query and the change stamp taken before the lines were read; a failed load leaves it closed. Edits and
     // deletes of the view's rows come back to this store.
     virtual void load(Dataset &view, const LedgerQuery &query) = 0;
+    // The newest lines the query finds, `lines` of them or one more, in the query's order: what a large ledger
+    // shows first. When there are more, the view says so (Dataset::newestOnly). An engine without a quick way to find
+    // them may load every line.
+    virtual void loadNewest(Dataset &view, const LedgerQuery &query, int /*lines*/) { load(view, query); }
+    // A read of every line the query finds that may run on another thread, into a dataset nothing else touches
+    // meanwhile, through a read-only connection of its own; the dataset is left as load() leaves a view, with this
+    // store's change stamp taken now. Empty where the engine cannot read apart.
+    virtual std::function<void(Dataset &into)> readerApart(const LedgerQuery & /*query*/) { return {}; }
     // Stores a new line from the given fields; returns its key.
     virtual qint64 append(const QVariantMap &values) = 0;
     // Stores every line in one transaction: all of them, or, when one of them fails, none. Every line names

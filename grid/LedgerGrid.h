@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -62,6 +63,13 @@ public:
     QString footerFixedText(int column) const override;
     QString footerDisplayText(int column) const override;
     QColor rowBackground(int row) const override;
+    void completeRows() override
+    {
+        if (m_beforeReadingEveryRow)
+            m_beforeReadingEveryRow();
+    }
+    // What completeRows does: the owner of the load that fills the grid's dataset waits for it.
+    void setBeforeReadingEveryRow(std::function<void()> wait) { m_beforeReadingEveryRow = std::move(wait); }
 
 Q_SIGNALS:
     void cellClicked(int row);      // a click on any cell
@@ -75,6 +83,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    std::function<void()> m_beforeReadingEveryRow;
     void buildMenu();
     void openMenuFromKeyboard();
     void stretchColumns();

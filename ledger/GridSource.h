@@ -23,6 +23,9 @@ public:
     virtual QString footerFixedText(int column) const = 0;   // the balance text; empty for sums
     virtual QString footerDisplayText(int column) const = 0; // what the footer shows (sum or text)
     virtual QColor rowBackground(int row) const = 0;         // alternating or pale green
+    // Before a print or an export reads the rows: a grid that shows only the newest lines of a load still under
+    // way waits for the rest.
+    virtual void completeRows() {}
 };
 
 } // namespace vadev

@@ -247,12 +247,17 @@ void LedgerModel::setFooterFixedText(int column, const QString &text)
     Q_EMIT footerChanged();
 }
 
+bool LedgerModel::footerCounting() const
+{
+    return m_dataset && m_dataset->isOpen() && m_dataset->newestOnly();
+}
+
 QString LedgerModel::footerDisplayText(int column) const
 {
     if (column < 0 || column >= columns)
         return {};
     if (ledgerColumns()[static_cast<size_t>(column)].summed)
-        return m_sums[static_cast<size_t>(column)].text();
+        return footerCounting() ? QStringLiteral("计算中…") : m_sums[static_cast<size_t>(column)].text();
     return m_fixedTexts[static_cast<size_t>(column)];
 }
 

@@ -38,7 +38,10 @@ public:
     // A row is pale green when its income total rounds (ties to even) to 0; a missing value counts as 0.
     static bool isPaleGreen(const QVariant &income);
 
-    // The footer: sums of the amount columns ("0" while the dataset is closed) and the balance text.
+    // Whether the footer's sums wait for the rest of a load: the dataset holds only the newest lines.
+    bool footerCounting() const;
+    // The footer: sums of the amount columns ("0" while the dataset is closed, "计算中…" while counting) and
+    // the balance text.
     double footerSum(int column) const;
     const FixedSum &footerExactSum(int column) const;
     QString footerDisplayText(int column) const;

@@ -1,24 +1,24 @@
 #include "ledger/LedgerRefresh.h"
 
-#include "ui_EntryPanel.h"
-
 #include "data/Dataset.h"
 #include "data/LedgerStore.h"
 #include "data/Tdmfm.h"
-#include "ledger/EntryPanel.h"
-#include "platform/Boxes.h"
+#include "ledger/BackgroundLoad.h"
+#include "ledger/EntryLists.h"
 
 namespace vadev {
 
-void refreshLedger(Tdmfm &dm, EntryPanel &panel, const LedgerQuery &query)
+void refreshLedger(Tdmfm &dm, EntryLists &lists, BackgroundLoad &background, const LedgerQuery &query)
 {
-    Ui::EntryPanel &ui = panel.ui();
-    LedgerStore &ledger = dm.ledger();
-    fillCombo(ui.unitBox, [&] { return ledger.units(); });
-    fillCombo(ui.summaryBox, [&] { return ledger.summaries(); });
     Dataset &view = dm.ledgerView();
-    ledger.load(view, query);
+    LedgerStore &store = dm.ledger();
+    background.cancel();
+    store.loadNewest(view, query, firstScreenLines);
+    // The rest is read apart; where the store cannot, here and now.
+    if (view.newestOnly() && !background.start(store, view, query))
+        store.load(view, query);
     view.last();
+    lists.markOld();
 }
 
 } // namespace vadev

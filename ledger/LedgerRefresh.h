@@ -2,12 +2,16 @@
 
 namespace vadev {
 
-class EntryPanel;
+class BackgroundLoad;
+class EntryLists;
 class Tdmfm;
 struct LedgerQuery;
 
-// What "全部记录" does: the entry panel's unit and summary lists read anew, then the ledger view loaded with the
-// query, its last line current.
-void refreshLedger(Tdmfm &dm, EntryPanel &panel, const LedgerQuery &query);
+// More lines than any screen shows at once: what the grid shows first after a refresh.
+constexpr int firstScreenLines = 1000;
+
+// What "全部记录" does: the ledger view loaded with the newest lines of the query, its last line current, and the
+// rest read in the background when there are more; the entry panel's unit and summary lists to be read anew.
+void refreshLedger(Tdmfm &dm, EntryLists &lists, BackgroundLoad &background, const LedgerQuery &query);
 
 } // namespace vadev

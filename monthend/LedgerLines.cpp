@@ -49,7 +49,7 @@ QString LedgerLines::unit(int line) const
     const auto row = static_cast<size_t>(line);
     if (column.kind() == Column::Kind::Text) {
         const quint32 id = column.textIdAt(row);
-        return id == Column::nullText ? QString() : column.texts()[id];
+        return id == Column::nullText ? QString() : column.texts().text(id);
     }
     return column.isNull(row) ? QString() : column.value(row).toString();
 }

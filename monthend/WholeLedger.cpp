@@ -2,15 +2,9 @@
 
 #include "data/Dataset.h"
 #include "data/LedgerStore.h"
+#include "ledger/LoadedLinesFilter.h"
 
 namespace vadev {
-
-namespace {
-bool holdsEveryLine(const Dataset &lines, const LedgerStore &store)
-{
-    return lines.isOpen() && lines.loadedQuery() == LedgerQuery::allLines() && lines.loadStamp() == store.changeStamp();
-}
-} // namespace
 
 const Dataset &wholeLedger(const Dataset &view, Dataset &spare, LedgerStore &store)
 {

@@ -125,7 +125,7 @@ public:
             }
             std::optional<QByteArray> &bytes = m_encoded[id];
             if (!bytes)
-                bytes = out.encode(m_column->texts()[id]);
+                bytes = out.encode(m_column->texts().text(id));
             out.label(row, column, bytes->constData(), bytes->size());
             return;
         }

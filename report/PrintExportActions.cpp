@@ -44,6 +44,7 @@ void previewGrid(QWidget *window, TPrintGrid &printGrid, GridSource *grid, const
     guarded(window, [&] {
         if (!grid)
             return;
+        grid->completeRows();
         printGrid.setGrid(grid);
         printGrid.setHeading(heading, picture);
         printGrid.setSubstitutions({{QStringLiteral("%[Today]"), dateText(services().clock->today())}});
@@ -54,6 +55,8 @@ void previewGrid(QWidget *window, TPrintGrid &printGrid, GridSource *grid, const
 void exportGridToXls(QWidget *window, GridSource *grid, const QString &title)
 {
     guarded(window, [&] {
+        if (grid)
+            grid->completeRows();
         TGridToExcel exporter(window);
         setUpLedgerExport(exporter, grid, title);
         FileRequest request;

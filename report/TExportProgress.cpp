@@ -58,10 +58,13 @@ void TExportProgress::setPosition(int record)
         return;
     m_drawnPixels = pixels;
     ++m_redraws;
-    // The export runs no event loop: the bar is drawn here, once a frame (about 60 a second) at most.
-    constexpr qint64 frameMs = 16;
+    // The export runs no event loop: the bar is drawn here, in a few visible steps (a drawing costs about as much
+    // as writing a thousand lines), and once more at the end.
+    const int range = std::max(1, bar.maximum() - bar.minimum());
+    const int step = static_cast<int>(
+        static_cast<qint64>(std::clamp(record, bar.minimum(), bar.maximum()) - bar.minimum()) * paintSteps / range);
     const bool last = record >= bar.maximum();
-    if (!last && m_sincePaint.isValid() && m_sincePaint.elapsed() < frameMs) {
+    if (!last && step == m_paintedStep) {
         const QSignalBlocker quiet(&bar);
         bar.setUpdatesEnabled(false); // takes the value without drawing it
         bar.setValue(record);
@@ -70,7 +73,7 @@ void TExportProgress::setPosition(int record)
     }
     bar.setValue(record); // QProgressBar draws a new value at once, within this call
     ++m_paints;
-    m_sincePaint.start();
+    m_paintedStep = step;
 }
 
 void TExportProgress::paintEvent(QPaintEvent *)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -24,8 +23,8 @@ protected:
 };
 
 // The borderless window that shows how far an export has come. The bar takes a step only when its
-// filled part would change by at least one pixel, and is drawn at most once per frame of the screen
-// (the last record always), so a long export spends its time writing, not painting.
+// filled part would change by at least one pixel, and is drawn only when it has come another thirtieth of the
+// way (the last record always), so a long export spends its time writing, not painting.
 class TExportProgress final : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +45,8 @@ private:
     int m_drawnPixels = 0; // the bar starts empty
     int m_redraws = 0;
     int m_paints = 0;
-    QElapsedTimer m_sincePaint;
+    static constexpr int paintSteps = 30;
+    int m_paintedStep = -1;
 };
 
 } // namespace vadev

@@ -226,7 +226,20 @@ void TestData::datasetKeepsEveryValue_data()
     QTest::newRow("dates, then a number") << QVariantList{"2010-09-01", 3LL};
     QTest::newRow("not quite dates") << QVariantList{"0999-01-01", "2010-02-30", "2010-09-01 "};
     QTest::newRow("texts again and again") << QVariantList{"甲", "乙", "甲", "", null, "乙"};
+    QTest::newRow("an empty text first") << QVariantList{"", "甲", ""};
     QTest::newRow("a text, then bytes") << QVariantList{"x", QByteArray("\x01\x02", 2)};
+    // Past the point where a column of nearly all different texts stops looking each one up: the repeats,
+    // the ASCII letter case and the missing values after it are kept as they are.
+    QVariantList free;
+    for (int i = 0; i < 5000; ++i)
+        free << QStringLiteral("摘要%1").arg(i);
+    free << "摘要7" << null << ""
+         << "摘要4999"
+         << "ABC"
+         << "abc";
+    QTest::newRow("nearly all different texts") << free;
+    QTest::newRow("a text longer than a block of memory")
+        << QVariantList{"短", QString(300000, QLatin1Char('x')) + QStringLiteral("尾"), "短", QString(70000, u'中')};
 }
 
 void TestData::datasetKeepsEveryValue()
@@ -236,8 +249,10 @@ void TestData::datasetKeepsEveryValue()
     Fixture f;
     Connection &db = f.dm().ADOConnection1();
     db.exec(QStringLiteral("CREATE TABLE t(x, id INTEGER PRIMARY KEY)"));
+    db.exec(QStringLiteral("BEGIN"));
     for (const QVariant &value : values)
         db.exec(QStringLiteral("INSERT INTO t(x) VALUES (?)"), {value});
+    db.exec(QStringLiteral("COMMIT"));
     SqlDataset data(db, QStringLiteral("t"));
     data.setUpdateTable(QStringLiteral("t"), QStringLiteral("id"));
     data.setSql(QStringLiteral("select x, id from t order by id"));

@@ -6,7 +6,9 @@
 #include "data/LedgerQuery.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlQuery.h"
+#include "ledger/BackgroundLoad.h"
 #include "ledger/EntryController.h"
+#include "ledger/EntryLists.h"
 #include "ledger/EntryPanel.h"
 #include "ledger/LedgerRefresh.h"
 #include "ledger/LineValues.h"
@@ -39,6 +41,8 @@ const QString missingLine = QStringLiteral("要修改的记录已不存在，没
 struct Rig {
     Fixture f;
     EntryPanel panel;
+    EntryLists lists{panel};
+    BackgroundLoad background;
     QToolButton newButton;
     QToolButton deleteButton;
     int refreshes = 0;
@@ -56,7 +60,7 @@ struct Rig {
     void refresh()
     {
         ++refreshes;
-        refreshLedger(f.dm(), panel, LedgerQuery::allLines());
+        refreshLedger(f.dm(), lists, background, LedgerQuery::allLines());
     }
     int lines() { return f.scalar(QStringLiteral("select count(*) from data")).toInt(); }
     QVariant stored(qint64 id, const QString &column)

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QMetaProperty>
@@ -118,7 +117,7 @@ private Q_SLOTS:
     void fullDiskSaysWhy();
     void sheetRowLimit();
     void progressRedrawsOnlyVisibleSteps();
-    void progressDrawsOncePerFrame();
+    void progressDrawsInFewSteps();
     void popupItemAndSaveDialog();
     void saveDialogLeavesTheQuestionToTheExporter_data();
     void saveDialogLeavesTheQuestionToTheExporter();
@@ -495,18 +494,18 @@ void TestExport::progressRedrawsOnlyVisibleSteps()
     QVERIFY(progress.windowFlags() & Qt::FramelessWindowHint);
 }
 
-void TestExport::progressDrawsOncePerFrame()
+void TestExport::progressDrawsInFewSteps()
 {
-    TExportProgress progress(65000);
-    progress.show();
-    QElapsedTimer clock;
-    clock.start();
-    for (int record = 1; record <= 65000; ++record)
-        progress.setPosition(record);
-    // At most one drawing per 16 ms frame, plus the first and the last record's.
-    QVERIFY2(progress.paints() <= clock.elapsed() / 16 + 2, qPrintable(QString::number(progress.paints())));
-    QVERIFY(progress.paints() >= 2);
-    QCOMPARE(progress.position(), 65000);
+    for (const int records : {65000, 31, 7}) {
+        TExportProgress progress(records);
+        progress.show();
+        for (int record = 1; record <= records; ++record)
+            progress.setPosition(record);
+        // The first step and one per thirtieth of the way at most, the last record's among them.
+        QVERIFY2(progress.paints() <= 31, qPrintable(QString::number(progress.paints())));
+        QVERIFY(progress.paints() >= std::min(records, 2));
+        QCOMPARE(progress.position(), records);
+    }
 }
 
 void TestExport::popupItemAndSaveDialog()

@@ -4,6 +4,7 @@
 #include "data/sqlite/Schema.h"
 #include "data/sqlite/SqlDataset.h"
 #include "data/sqlite/SqliteLedgerStore.h"
+#include "ledger/BackgroundLoad.h"
 #include "ledger/FooterSums.h"
 #include "ledger/LineValues.h"
 #include "ledger/LoadedLinesFilter.h"
@@ -70,6 +71,35 @@ class TestLedgerRules : public QObject {
         for (const int stored : *rows)
             found << all.column(2).value(size_t(stored)).toString() + QLatin1Char('@') +
                          all.column(1).value(size_t(stored)).toString();
+        return found;
+    }
+
+    // The same while the rest of the ledger is read in the background after the newest lines (a filter then runs
+    // as a statement), and once it is in (the filter answered from every line): both answers, in that order.
+    std::pair<QStringList, QStringList> summariesDuringLoad(const LedgerQuery &query)
+    {
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset view(*m_db, QStringLiteral("view"));
+        store.loadNewest(view, LedgerQuery::allLines(), 2);
+        BackgroundLoad background;
+        if (!view.newestOnly() || !background.start(store, view, LedgerQuery::allLines()))
+            return {{QStringLiteral("(no background load)")}, {}};
+        if (auto rows = queryInMemory(view, store, query))
+            return {{QStringLiteral("(answered from the newest lines only)")}, {}};
+        store.load(view, query);
+        const QStringList during = shown(view);
+        background.finishNow();
+        if (!holdsEveryLine(view, store) || view.shownQuery() != query)
+            return {during, {QStringLiteral("(not every line in)")}};
+        return {during, shown(view)};
+    }
+
+    static QStringList shown(const Dataset &view)
+    {
+        QStringList found;
+        for (int row = 0; row < view.recordCount(); ++row)
+            found << view.value(row, 2).toString() + QLatin1Char('@') + view.value(row, 1).toString();
         return found;
     }
 
@@ -179,12 +209,71 @@ private Q_SLOTS:
         filter.from = from;
         filter.to = to;
         QStringList found = names(summaries(quickQuery(filter)));
-        // The lines in memory give the store's answer, in its order.
+        // The lines in memory give the store's answer, in its order, and so does the view while the ledger is
+        // still being read and after.
         QCOMPARE(names(summariesInMemory(quickQuery(filter))), found);
+        const auto [during, after] = summariesDuringLoad(quickQuery(filter));
+        QCOMPARE(names(during), found);
+        QCOMPARE(names(after), found);
         // The order is date, then key; the table lists the lines in the order they were written.
         found.sort();
         expected.sort();
         QCOMPARE(found, expected);
+    }
+
+    void entryListsInMemoryAreTheStores()
+    {
+        // The panel's lists from the lines in memory against the store's own, before and after lines that differ
+        // only in ASCII letter case, lack a text or hold an empty one, or sort around the folded letters.
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        const auto compare = [&] {
+            SqlDataset all(*m_db, QStringLiteral("all"));
+            store.load(all, LedgerQuery::allLines());
+            QCOMPARE(distinctTextsInMemory(all, store, "c"), std::optional(store.units()));
+            QCOMPARE(distinctTextsInMemory(all, store, "b"), std::optional(store.summaries()));
+        };
+        compare();
+        const QVariant null;
+        for (const QVariant &text :
+             {QVariant(QStringLiteral("CASE")), null, QVariant(QString("")), QVariant(QStringLiteral("Z")),
+              QVariant(QStringLiteral("_")), QVariant(QStringLiteral("[")), QVariant(QStringLiteral("oct-FIRST"))})
+            m_db->exec(QStringLiteral("INSERT INTO data (day1,b,c,o) VALUES ('2013-01-01',?,?,'1')"), {text, text});
+        compare();
+        m_db->exec(QStringLiteral("DELETE FROM data WHERE day1='2013-01-01'"));
+    }
+
+    void backgroundLoadKeepsALineWrittenMeanwhile()
+    {
+        // Another copy of the program writes a line while the rest of the ledger is read: the view ends with
+        // every line the file holds, that one among them, whenever the read began.
+        Table table(*m_db, QStringLiteral("table"), QStringLiteral("data"), QStringLiteral("id"));
+        SqliteLedgerStore store(*m_db, table);
+        SqlDataset view(*m_db, QStringLiteral("view"));
+        store.loadNewest(view, LedgerQuery::allLines(), 2);
+        QVERIFY(view.newestOnly());
+        QCOMPARE(view.recordCount(), 3);
+        // The two newest and one more, which tells that there are more.
+        QCOMPARE(names(shown(view)), (QStringList{"jan-first", "feb-end", "leap-day"}));
+        view.last(); // as a refresh leaves it: the newest line stays current
+        BackgroundLoad background;
+        QVERIFY(background.start(store, view, LedgerQuery::allLines()));
+        QCoreApplication::processEvents(); // the read begins
+        QVERIFY(background.running());
+        {
+            Connection other;
+            other.open(m_db->path(), "rules key");
+            other.exec(
+                QStringLiteral("INSERT INTO data (a,day1,b,c,o) VALUES ('收入','2013-01-01','meanwhile','丁','1')"));
+        }
+        background.finishNow();
+        QVERIFY(!background.running());
+        QVERIFY(holdsEveryLine(view, store));
+        const QStringList all = names(shown(view));
+        QCOMPARE(all.size(), int(std::size(lines)) + 1);
+        QCOMPARE(all.last(), QStringLiteral("meanwhile"));
+        QCOMPARE(view.recNo(), view.recordCount() - 1);
+        m_db->exec(QStringLiteral("DELETE FROM data WHERE b='meanwhile'"));
     }
 
     void lineValuesConvertEveryBox()

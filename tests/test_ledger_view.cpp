@@ -250,6 +250,9 @@ void TestLedgerView::refreshAfterQuery()
     QCOMPARE(w.grid().currentIndex().row(), 5);
     QCOMPARE(panel.summaryBox->currentText(), QString());
     QCOMPARE(panel.unitBox->currentText(), QString());
+    // The lists are read when the panel opens, not by every refresh.
+    QCOMPARE(panel.unitBox->count(), 0);
+    w.form.entryPanel().show();
     QCOMPARE(panel.unitBox->count(), 6); // the empty unit, 50%折, 5折, 乙, 甲, 甲公司
     QCOMPARE(panel.summaryBox->itemText(0), QStringLiteral("a_b"));
 }
@@ -745,11 +748,12 @@ void TestLedgerView::keystrokeSeesAnotherCopysLines()
 
 void TestLedgerView::allLinesReadInTheStatementsOrder()
 {
-    // Read straight through and ordered here: the same order the date index gives, equal dates by entry.
+    // Read straight through and ordered here: the same order the date index gives, equal dates by entry. (A
+    // refresh of a ledger this small reads it whole with its newest lines; a larger one reads the rest this way.)
     Fixture f;
     addFilterCornerLines(f);
     Window w(f);
-    w.form.refresh();
+    f.dm().ledger().load(w.view(), LedgerQuery::allLines());
     QCOMPARE(w.view().loadedBy(), QStringLiteral("select * from data"));
     SqlDataset check(f.dm().ADOConnection1(), QStringLiteral("check"));
     check.setSql(QStringLiteral("select * from data order by day1, id"));

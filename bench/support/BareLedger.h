@@ -8,7 +8,11 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,16 +104,31 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// The least a program must do to write a file of these bytes.
-inline void plainWrite(const QString &path, const QByteArray &bytes)
+// The least a program must do to put a file of these bytes in place as durably as the export does: written
+// beside it, synced, renamed over it and the folder synced.
+inline void syncedWrite(const QString &path, const QByteArray &bytes)
 {
-    std::FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!out)
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".part";
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0)
         return;
     constexpr qsizetype chunk = 64 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += chunk)
-        std::fwrite(bytes.constData() + at, 1, static_cast<size_t>(std::min(chunk, bytes.size() - at)), out);
-    std::fclose(out);
+    bool written = true;
+    for (qsizetype at = 0; at < bytes.size() && written; at += chunk) {
+        const auto size = static_cast<size_t>(std::min(chunk, bytes.size() - at));
+        written = ::write(out, bytes.constData() + at, size) == static_cast<ssize_t>(size);
+    }
+    written = ::fsync(out) == 0 && written;
+    ::close(out);
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0)
+        return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
 }
 
 // Milliseconds of this thread's processor time, or of the wall clock. On a busy machine the processor

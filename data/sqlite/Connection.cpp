@@ -154,6 +154,7 @@ void Connection::openWith(const QString &path, const QByteArray &key, int flags)
     }
     m_db = db;
     m_path = path;
+    m_key = key;
 }
 
 void Connection::close()
@@ -162,6 +163,7 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_key.clear();
 }
 
 void Connection::exec(const QString &sql, const QVariantList &params)

@@ -39,6 +39,8 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
+    // The key it was opened with: a second connection to the same file (a read on another thread) needs it.
+    const QByteArray &key() const { return m_key; }
     sqlite3 *handle() const { return m_db; }
 
     // Runs a statement that returns no rows; every user text is a bound parameter.
@@ -53,6 +55,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QByteArray m_key;
 };
 
 // A prepared statement with its parameters bound; finalized when it goes out of scope.

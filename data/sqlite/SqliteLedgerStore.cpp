@@ -65,6 +65,26 @@ SqliteLedgerStore::SqliteLedgerStore(Connection &connection, Table &appendTable)
 {
 }
 
+namespace {
+// Every line the query finds into the dataset (inside Dataset::fill); returns the statement that read them.
+QString readLines(Connection &connection, Dataset &into, const LedgerQuery &query, quint64 stamp)
+{
+    const Selection s = selection(query);
+    QString readBy;
+    // Without a date range the rows are read straight through the file and put in date order here (ties in
+    // key order, as they lie in the file); a date range walks the date index, which holds the same order.
+    if (s.where.isEmpty() && readWholeTableOrdered(connection, into, ledgerTable, dateColumn)) {
+        readBy = QStringLiteral("select * from data");
+    } else {
+        readBy = QStringLiteral("select * from data") + s.where + QStringLiteral(" order by day1, id");
+        Statement statement(connection, readBy, s.params);
+        readStatement(statement, into);
+    }
+    into.setLoadedQuery(query, stamp);
+    return readBy;
+}
+} // namespace
+
 void SqliteLedgerStore::load(Dataset &view, const LedgerQuery &query)
 {
     view.setUpdateTable(ledgerTable, keyColumn);
@@ -72,22 +92,46 @@ void SqliteLedgerStore::load(Dataset &view, const LedgerQuery &query)
     auto *sqlView = qobject_cast<SqlDataset *>(&view);
     view.fill([&] {
         // Taken before the rows are read: a write that lands meanwhile makes the rows look older, never newer.
-        const quint64 stamp = changeStamp();
-        const Selection s = selection(query);
-        QString readBy;
-        // Without a date range the rows are read straight through the file and put in date order here (ties in
-        // key order, as they lie in the file); a date range walks the date index, which holds the same order.
-        if (s.where.isEmpty() && readWholeTableOrdered(m_connection, view, ledgerTable, dateColumn)) {
-            readBy = QStringLiteral("select * from data");
-        } else {
-            readBy = QStringLiteral("select * from data") + s.where + QStringLiteral(" order by day1, id");
-            Statement statement(m_connection, readBy, s.params);
-            readStatement(statement, view);
-        }
-        view.setLoadedQuery(query, stamp);
+        const QString readBy = readLines(m_connection, view, query, changeStamp());
         if (sqlView)
             sqlView->setLoadedBy(readBy);
     });
+}
+
+void SqliteLedgerStore::loadNewest(Dataset &view, const LedgerQuery &query, int lines)
+{
+    view.setUpdateTable(ledgerTable, keyColumn);
+    view.setWriter(this);
+    auto *sqlView = qobject_cast<SqlDataset *>(&view);
+    view.fill([&] {
+        const quint64 stamp = changeStamp();
+        Selection s = selection(query);
+        // The date index walked back from its end finds them at once at any size; one more than asked tells
+        // whether there are more. Those few are then put in date order.
+        const QString readBy = QStringLiteral("select * from (select * from data") + s.where +
+                               QStringLiteral(" order by day1 desc, id desc limit ?) order by day1, id");
+        s.params << lines + 1;
+        Statement statement(m_connection, readBy, s.params);
+        readStatement(statement, view);
+        view.setLoadedQuery(query, stamp, view.storedRowCount() > lines);
+        if (sqlView)
+            sqlView->setLoadedBy(readBy);
+    });
+}
+
+std::function<void(Dataset &into)> SqliteLedgerStore::readerApart(const LedgerQuery &query)
+{
+    const QString path = m_connection.path();
+    const QByteArray key = m_connection.key();
+    if (!m_connection.isOpen() || path.isEmpty() || path == QLatin1String(":memory:"))
+        return {};
+    const quint64 stamp = changeStamp();
+    return [path, key, query, stamp](Dataset &into) {
+        Connection connection;
+        connection.openReadOnly(path, key);
+        into.setUpdateTable(ledgerTable, keyColumn);
+        into.fill([&] { readLines(connection, into, query, stamp); });
+    };
 }
 
 qint64 SqliteLedgerStore::append(const QVariantMap &values)
