@@ -107,7 +107,8 @@ void TestGridText::sumsOfAHundredThousandLinesShowWhole()
     Window w(f);
     w.form.refresh();
     LedgerGrid &grid = w.grid();
-    QCOMPARE(grid.model()->rowCount(), 100000);
+    // The newest lines come first; the whole ledger and its sums follow from the background read.
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 100000, 60000);
     const auto checkFooter = [&](const char *when) {
         for (int c = 0; c < int(ledgerColumns().size()); ++c) {
             const QString sum = grid.footerDisplayText(c);
