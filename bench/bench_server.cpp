@@ -12,6 +12,7 @@
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/ServerAddress.h"
 #include "data/postgres/ServerLedgerFile.h"
+#include "ledger/LedgerRefresh.h"
 #include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace vadev;
 using namespace vadev::bench;
@@ -36,6 +39,32 @@ void fill(PgConnection &connection, int lines)
                         "FROM generate_series(1, $1::int) AS i",
                         {lines});
     });
+}
+
+// The fastest, middle and slowest of runs of work, in milliseconds.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+template <typename Work> Spread spreadMs(int runs, Work &&work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2], times.back()};
+}
+
+void reportSpread(const char *name, const Spread &ours, const Spread &bare)
+{
+    std::printf("%s: ours min/median/max=%.1f/%.1f/%.1f ms, bare libpq=%.1f/%.1f/%.1f ms, median ratio=%.2f\n", name,
+                ours.min, ours.median, ours.max, bare.min, bare.median, bare.max,
+                bare.median > 0 ? ours.median / bare.median : 0.0);
 }
 
 // Milliseconds until done() holds, the event loop running meanwhile.
@@ -70,13 +99,27 @@ int main(int argc, char *argv[])
         Tdmfm a(address);
         Tdmfm b(address);
         Dataset &view = a.ledgerView();
-        const double ours = medianMs(5, [&] { a.ledger().load(view, LedgerQuery::allLines()); });
-        const double plain = medianMs(5, [&] {
-            int rows = 0;
-            bare.forEachRow("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id, version FROM data",
-                            {}, [&](const PgResult &) { ++rows; });
+        // The bare load: every row of the same statement into one libpq result, unordered.
+        const Spread bareLoad = spreadMs(5, [&] {
+            const PgResult all =
+                bare.exec("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id, version FROM data");
+            if (all.rows() < lines)
+                throw DbError(QStringLiteral("bare load read too few rows"));
         });
-        report("load (all lines, in date order) vs bare libpq read", ours, plain);
+        // What the window waits for after the sign-in: the first screen of the newest lines.
+        reportSpread("sign-in OK -> first rows (newest 1,000 lines)",
+                     spreadMs(5, [&] { a.ledger().loadNewest(view, LedgerQuery::allLines(), firstScreenLines); }),
+                     bareLoad);
+        // The rest, read apart on a connection of its own while the window is in use.
+        reportSpread("whole load in the background (every line, in date order)",
+                     spreadMs(5,
+                              [&] {
+                                  Dataset rows(QStringLiteral("background"));
+                                  a.ledger().readerApart(LedgerQuery::allLines())(rows);
+                              }),
+                     bareLoad);
+        reportSpread("load (every line, in date order, on the window's connection)",
+                     spreadMs(5, [&] { a.ledger().load(view, LedgerQuery::allLines()); }), bareLoad);
 
         const QVariantMap line{{QStringLiteral("a"), QStringLiteral("收入")},
                                {QStringLiteral("day1"), QStringLiteral("2030-01-01")},

@@ -18,6 +18,8 @@
 #include "data/postgres/ServerLedgerFile.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
+#include "ledger/BackgroundLoad.h"
+#include "ledger/LoadedLinesFilter.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>
@@ -107,6 +109,8 @@ private Q_SLOTS:
     void queries();
     void lists_data();
     void lists();
+    void textsComeBackAsWritten_data() { lists_data(); }
+    void textsComeBackAsWritten();
     void lostUpdate_data();
     void lostUpdate();
     void accounts_data();
@@ -118,6 +122,7 @@ private Q_SLOTS:
     void otherDesksChangesArrive_data();
     void otherDesksChangesArrive();
     void brokenConnectionReloadsEverything();
+    void backgroundReadKeepsAnotherDesksLine();
     void fileToServerToFile();
     void deskCannotChangeTheSchema();
     void settings_data();
@@ -190,8 +195,32 @@ void TestServer::queries()
     store.append(line(QStringLiteral("2024-01-31"), QStringLiteral("VIP 客户"), QStringLiteral("a")));
     store.append(line(QStringLiteral("2024-02-29"), QStringLiteral("ＶＩＰ"), QStringLiteral("c")));
     store.append(line(QStringLiteral("2024-03-02"), QStringLiteral("大米 销售"), QStringLiteral("d")));
-    store.load(desk->ledgerView(), query);
-    QCOMPARE(column(desk->ledgerView(), "b"), summaries);
+    Dataset &view = desk->ledgerView();
+    store.load(view, query);
+    QCOMPARE(column(view, "b"), summaries);
+    // First the newest two lines and one more (which tells there are more), then every line read apart.
+    store.loadNewest(view, query, 2);
+    QCOMPARE(column(view, "b"), summaries.mid(std::max(0, int(summaries.size()) - 3)));
+    QCOMPARE(view.newestOnly(), summaries.size() > 2);
+    BackgroundLoad background;
+    if (view.newestOnly()) {
+        QVERIFY(background.start(store, view, query));
+        background.finishNow();
+    }
+    QVERIFY(!view.newestOnly());
+    QCOMPARE(column(view, "b"), summaries);
+    QCOMPARE(view.loadStamp(), store.changeStamp());
+    // A query typed while the whole ledger is read apart goes to the store; once every line is in, it is answered
+    // from them, with the same lines either way.
+    store.loadNewest(view, LedgerQuery::allLines(), 2);
+    QVERIFY(background.start(store, view, LedgerQuery::allLines()));
+    QCoreApplication::processEvents(); // the read begins
+    store.load(view, query);
+    QCOMPARE(column(view, "b"), summaries);
+    background.finishNow();
+    QVERIFY(holdsEveryLine(view, store));
+    QCOMPARE(view.shownQuery(), query);
+    QCOMPARE(column(view, "b"), summaries);
 }
 
 void TestServer::lists_data()
@@ -219,6 +248,28 @@ void TestServer::lists()
     QCOMPARE(summaries.at(2).toLower(), QStringLiteral("vip")); // one entry for both spellings
     QCOMPARE(summaries.mid(3), (QStringList{"乙", "甲"}));      // code point order
     QCOMPARE(store.units(), QStringList{"u"});
+}
+
+void TestServer::textsComeBackAsWritten()
+{
+    QFETCH(QString, engine);
+    const Ledger ledger(engine);
+    const auto desk = ledger.openDesk();
+    LedgerStore &store = desk->ledger();
+    const QStringList texts{QStringLiteral("制表\t反斜杠\\换行\n回车\r"), QStringLiteral("\\N"), QString()};
+    for (const QString &text : texts) {
+        QVariantMap written = line(QStringLiteral("2024-01-01"), text, QStringLiteral("u"), 12.3456);
+        written[QStringLiteral("b")] = text.isNull() ? QVariant() : QVariant(text);
+        store.append(written);
+    }
+    Dataset &view = desk->ledgerView();
+    store.load(view, LedgerQuery::allLines());
+    const int summary = view.fieldIndex(QStringLiteral("b"));
+    for (int row = 0; row < view.recordCount(); ++row) {
+        QCOMPARE(view.value(row, summary).isNull(), texts.at(row).isNull());
+        QCOMPARE(view.value(row, summary).toString(), texts.at(row));
+        QCOMPARE(view.value(row, view.fieldIndex(QStringLiteral("1"))).toDouble(), 12.3456);
+    }
 }
 
 void TestServer::lostUpdate_data()
@@ -427,6 +478,44 @@ void TestServer::brokenConnectionReloadsEverything()
     QVERIFY(a->connected());
     QCOMPARE(notices.first().first().toString(), QStringLiteral("与服务器的连接已断开，正在重新连接…"));
     QVERIFY(notices.last().first().toString().contains(QStringLiteral("重新读取")));
+}
+
+void TestServer::backgroundReadKeepsAnotherDesksLine()
+{
+    // Another desk writes a line while this desk reads the rest of the ledger apart: the view ends with every line
+    // the server holds, that one among them.
+    const Ledger ledger(QStringLiteral("server"));
+    PgConnection other(ledger.address());
+    other.open();
+    other.exec("INSERT INTO data (a, day1, b, c, o) SELECT '收入', date '2020-01-01' + i % 400, '早' || i, 'u', '1' "
+               "FROM generate_series(1, 2000) AS i");
+    const auto a = ledger.openDesk();
+    Dataset &view = a->ledgerView();
+    connect(a.get(), &Tdmfm::ledgerChangedElsewhere, a.get(), [&] { a->ledger().load(view, *view.shownQuery()); });
+    a->ledger().loadNewest(view, LedgerQuery::allLines(), 10);
+    QVERIFY(view.newestOnly());
+    view.last();
+    const QVariant current = view.fieldValue(QStringLiteral("id"));
+    // The other desk holds the table until this desk's read waits for it, then writes its line.
+    other.exec("BEGIN");
+    other.exec("LOCK TABLE data IN ACCESS EXCLUSIVE MODE");
+    BackgroundLoad background;
+    QVERIFY(background.start(a->ledger(), view, LedgerQuery::allLines()));
+    QCoreApplication::processEvents();    // the read begins
+    PgConnection probe(ledger.address()); // outside the transaction, which would see the sessions of its start
+    probe.open();
+    QTRY_COMPARE_WITH_TIMEOUT(probe
+                                  .exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                                        "datname = current_database()")
+                                  .integer(0, 0),
+                              qint64(1), 5000);
+    QVERIFY(background.running());
+    other.exec("INSERT INTO data (a, day1, b, c, o) VALUES ('收入', '2030-01-01', '其间', 'u', '1')");
+    other.exec("COMMIT");
+    QTRY_VERIFY_WITH_TIMEOUT(!background.running() && holdsEveryLine(view, a->ledger()), 10000);
+    QCOMPARE(view.recordCount(), 2001);
+    QCOMPARE(column(view, "b").last(), QStringLiteral("其间"));
+    QCOMPARE(view.fieldValue(QStringLiteral("id")), current); // another desk's line takes no cursor away
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace vadev {
 
@@ -251,6 +252,43 @@ void PgConnection::forEachRow(const char *sql, const QVariantList &params,
         fail(failed);
     if (PQstatus(m_connection) != CONNECTION_OK)
         fail(nullptr);
+}
+
+void PgConnection::copyOut(const char *sql, const std::function<void(std::string_view)> &row)
+{
+    if (!m_connection)
+        throw serverError(QString(), QString());
+    PGresult *started = PQexec(m_connection, sql);
+    if (!started || PQresultStatus(started) != PGRES_COPY_OUT)
+        fail(started);
+    PQclear(started);
+    char *data = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(m_connection, &data, 0)) > 0) {
+        const std::unique_ptr<char, void (*)(void *)> held(data, PQfreemem);
+        try {
+            row(std::string_view(data, static_cast<size_t>(length)));
+        } catch (...) {
+            // The rest of the stream is read and dropped, so the connection is ready for the next statement.
+            PQrequestCancel(m_connection);
+            char *rest = nullptr;
+            while (PQgetCopyData(m_connection, &rest, 0) > 0)
+                PQfreemem(rest);
+            while (PGresult *result = PQgetResult(m_connection))
+                PQclear(result);
+            throw;
+        }
+    }
+    PGresult *failed = nullptr;
+    while (PGresult *result = PQgetResult(m_connection)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed)
+            failed = result;
+        else
+            PQclear(result);
+    }
+    collectNotices();
+    if (failed || length == -2)
+        fail(failed);
 }
 
 void PgConnection::beginCopy(const char *sql)

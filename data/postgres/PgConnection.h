@@ -65,6 +65,9 @@ public:
     void execScript(const char *sql);
     // Runs sql and hands the rows to row one by one as they arrive, so a million lines never lie in memory twice.
     void forEachRow(const char *sql, const QVariantList &params, const std::function<void(const PgResult &)> &row);
+    // Runs a COPY … TO STDOUT (text format) and hands each row as it arrived, newline included, to row: the
+    // leanest way a whole table comes over. The statement takes no values.
+    void copyOut(const char *sql, const std::function<void(std::string_view)> &row);
     // Sends many rows in one stream (COPY … FROM STDIN, text format): begin, a row at a time, end. The values are
     // data of the stream, never statement text.
     void beginCopy(const char *sql);

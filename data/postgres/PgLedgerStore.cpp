@@ -1,11 +1,16 @@
 #include "data/postgres/PgLedgerStore.h"
 
 #include "data/Dataset.h"
+#include "data/DbError.h"
 #include "data/postgres/PgConnection.h"
+#include "data/postgres/PgCopyText.h"
 
 #include <QStringList>
 
+#include <array>
 #include <charconv>
+#include <iterator>
+#include <optional>
 
 namespace vadev {
 
@@ -124,51 +129,98 @@ Selection selection(const LedgerQuery &query)
     return s;
 }
 
+const char *const lineFieldNames[] = {"a", "day1", "b", "c", "1", "2", "3", "4", "5", "6", "o", "id", "version"};
+constexpr int lineFieldCount = static_cast<int>(std::size(lineFieldNames));
+
+// The ledger's fields, as the server writes their values, straight into the view's columns (inside Dataset::fill):
+// no value becomes a QVariant or a QString on the way.
+class LineColumns {
+public:
+    explicit LineColumns(Dataset &view) : m_view(view)
+    {
+        std::vector<Field> fields;
+        for (int f = 0; f < lineFieldCount; ++f)
+            fields.push_back({QString::fromLatin1(lineFieldNames[f]), typeOf(f)});
+        view.setFields(std::move(fields));
+        for (int f = 0; f < lineFieldCount; ++f)
+            m_targets[static_cast<size_t>(f)] = &view.columnForLoad(f);
+    }
+
+    void add(int field, std::optional<std::string_view> value)
+    {
+        Column &column = *m_targets[static_cast<size_t>(field)];
+        if (!value) {
+            column.appendNull();
+            return;
+        }
+        switch (typeOf(field)) {
+        case FieldType::Integer:
+            column.appendInteger(integer(*value));
+            break;
+        case FieldType::Float:
+            column.appendFloat(amount(*value));
+            break;
+        default:
+            column.appendText(*value);
+            break;
+        }
+    }
+    void endRow() { ++m_rows; }
+    void end() { m_view.endLoad(m_rows); }
+
+private:
+    Dataset &m_view;
+    std::array<Column *, lineFieldCount> m_targets{};
+    int m_rows = 0;
+};
+
+// The lines a statement of VADEV_LINE_FIELDS finds, row by row as they arrive.
 void readLines(PgConnection &connection, Dataset &view, const QByteArray &sql, const QVariantList &params)
 {
-    std::vector<Field> fields;
-    bool fieldsSet = false;
-    std::vector<Column *> targets;
-    int rows = 0;
-    const auto setFields = [&](const PgResult &result) {
-        for (int f = 0; f < result.columns(); ++f)
-            fields.push_back({result.columnName(f), typeOf(f)});
-        view.setFields(std::move(fields));
-        for (int f = 0; f < result.columns(); ++f)
-            targets.push_back(&view.columnForLoad(f));
-        fieldsSet = true;
-    };
+    LineColumns lines(view);
     connection.forEachRow(sql.constData(), params, [&](const PgResult &result) {
-        if (!fieldsSet)
-            setFields(result);
-        for (size_t f = 0; f < targets.size(); ++f) {
-            const int field = static_cast<int>(f);
-            Column &column = *targets[f];
-            if (result.isNull(0, field)) {
-                column.appendNull();
-                continue;
-            }
-            const std::string_view bytes = result.bytes(0, field);
-            switch (typeOf(field)) {
-            case FieldType::Integer:
-                column.appendInteger(integer(bytes));
-                break;
-            case FieldType::Float:
-                column.appendFloat(amount(bytes));
-                break;
-            default:
-                column.appendText(bytes);
-                break;
-            }
-        }
-        ++rows;
+        for (int f = 0; f < lineFieldCount; ++f)
+            lines.add(f, result.isNull(0, f) ? std::nullopt : std::optional(result.bytes(0, f)));
+        lines.endRow();
     });
-    if (!fieldsSet) {
-        // No line: the fields are still the ledger's.
-        const PgResult empty = connection.exec("SELECT " VADEV_LINE_FIELDS " FROM data WHERE false");
-        setFields(empty);
+    lines.end();
+}
+
+// Every line of the ledger as it lies on the server, through COPY: the leanest stream the server writes.
+void copyEveryLine(PgConnection &connection, Dataset &view)
+{
+    LineColumns lines(view);
+    CopyTextRow row;
+    connection.copyOut("COPY (SELECT " VADEV_LINE_FIELDS " FROM data) TO STDOUT", [&](std::string_view text) {
+        row.split(text);
+        if (row.fields().size() != static_cast<size_t>(lineFieldCount))
+            throw DbError(QStringLiteral("服务器送来的记录不完整，没有读入。请再试一次，仍然如此请告诉管理员。"));
+        for (int f = 0; f < lineFieldCount; ++f)
+            lines.add(f, row.fields()[static_cast<size_t>(f)]);
+        lines.endRow();
+    });
+    lines.end();
+}
+
+// Every line the query finds into the view, in the query's order (inside Dataset::fill), with the change stamp
+// taken before they were read.
+void readEveryLine(PgConnection &connection, Dataset &view, const LedgerQuery &query, quint64 stamp)
+{
+    const Selection s = selection(query);
+    if (s.where.isEmpty()) {
+        // The whole ledger as it lies on the server, put in key order and then, keeping that among equal days,
+        // in date order here: an order the server makes over every line costs it several times more.
+        copyEveryLine(connection, view);
+        view.orderLoadBy(view.fieldIndex(keyColumn));
+        view.orderLoadBy(view.fieldIndex(QStringLiteral("day1")));
+    } else {
+        readLines(connection, view,
+                  (QStringLiteral("SELECT " VADEV_LINE_FIELDS " FROM data") + s.where +
+                   QStringLiteral(" ORDER BY data.day1, data.id"))
+                      .toUtf8(),
+                  s.params);
     }
-    view.endLoad(rows);
+    view.setLoadedQuery(query, stamp);
 }
 } // namespace
 
@@ -186,24 +238,42 @@ void PgLedgerStore::load(Dataset &view, const LedgerQuery &query)
 {
     view.setUpdateTable(ledgerTable, keyColumn);
     view.setWriter(this);
+    view.fill([&] { readEveryLine(m_connection, view, query, changeStamp()); });
+}
+
+void PgLedgerStore::loadNewest(Dataset &view, const LedgerQuery &query, int lines)
+{
+    view.setUpdateTable(ledgerTable, keyColumn);
+    view.setWriter(this);
     view.fill([&] {
         const quint64 stamp = changeStamp();
-        const Selection s = selection(query);
-        if (s.where.isEmpty()) {
-            // The whole ledger as it lies on the server, put in key order and then, keeping that among equal days,
-            // in date order here: an order the server makes over every line costs it several times more.
-            readLines(m_connection, view, QByteArrayLiteral("SELECT " VADEV_LINE_FIELDS " FROM data"), {});
-            view.orderLoadBy(view.fieldIndex(keyColumn));
-            view.orderLoadBy(view.fieldIndex(QStringLiteral("day1")));
-        } else {
-            readLines(m_connection, view,
-                      (QStringLiteral("SELECT " VADEV_LINE_FIELDS " FROM data") + s.where +
-                       QStringLiteral(" ORDER BY day1, id"))
-                          .toUtf8(),
-                      s.params);
-        }
-        view.setLoadedQuery(query, stamp);
+        Selection s = selection(query);
+        // The date index walked back from its end finds them at once at any size (the table's own columns named,
+        // not the day's text of the same name); one more than asked tells whether there are more.
+        const QString limit = s.next(lines + 1);
+        readLines(m_connection, view,
+                  (QStringLiteral("SELECT * FROM (SELECT " VADEV_LINE_FIELDS " FROM data") + s.where +
+                   QStringLiteral(" ORDER BY data.day1 DESC, data.id DESC LIMIT ") + limit +
+                   QStringLiteral(") AS newest ORDER BY day1, id"))
+                      .toUtf8(),
+                  s.params);
+        view.setLoadedQuery(query, stamp, view.storedRowCount() > lines);
     });
+}
+
+std::function<void(Dataset &into)> PgLedgerStore::readerApart(const LedgerQuery &query)
+{
+    if (!m_connection.isOpen())
+        return {};
+    const quint64 stamp = changeStamp();
+    return [address = m_connection.address(), query, stamp](Dataset &into) {
+        // Opened on the thread that reads: a libpq connection is used by one thread at a time.
+        PgConnection connection(address);
+        connection.open();
+        connection.exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        into.setUpdateTable(ledgerTable, keyColumn);
+        into.fill([&] { readEveryLine(connection, into, query, stamp); });
+    };
 }
 
 qint64 PgLedgerStore::insert(const QVariantMap &values, const QUuid &entryKey)

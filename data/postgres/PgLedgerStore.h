@@ -18,6 +18,8 @@ public:
     explicit PgLedgerStore(PgConnection &connection) : m_connection(connection) {}
 
     void load(Dataset &view, const LedgerQuery &query) override;
+    void loadNewest(Dataset &view, const LedgerQuery &query, int lines) override;
+    std::function<void(Dataset &into)> readerApart(const LedgerQuery &query) override;
     qint64 append(const QVariantMap &values) override;
     void appendAll(const std::vector<QVariantMap> &lines) override;
     QStringList summaries() override;
