@@ -118,6 +118,7 @@ Tdmfm *LedgerController::dataModule()
     if (dm && grid().dataset() != &dm->ledgerView()) {
         grid().setDataset(&dm->ledgerView());
         connect(dm, &Tdmfm::ledgerChangedElsewhere, this, &LedgerController::followOtherDesks, Qt::UniqueConnection);
+        connect(dm, &Tdmfm::linesChangedElsewhere, m_lists, &EntryLists::followChange, Qt::UniqueConnection);
     }
     return dm;
 }

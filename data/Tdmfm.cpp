@@ -72,6 +72,7 @@ Tdmfm::Tdmfm(const ServerAddress &server, QObject *parent)
 {
     setObjectName(QStringLiteral("dmfm"));
     connect(m_server.get(), &ServerLedger::reloadWanted, this, &Tdmfm::ledgerChangedElsewhere);
+    connect(m_server.get(), &ServerLedger::linesChanged, this, &Tdmfm::linesChangedElsewhere);
     connect(m_server.get(), &ServerLedger::status, this, &Tdmfm::connectionNotice);
     current = this;
 }

@@ -74,6 +74,9 @@ Q_SIGNALS:
     void connectionChanged(bool connected);
     // Another desk changed the ledger in a way the view cannot follow line by line: it should be loaded again.
     void ledgerChangedElsewhere();
+    // Another desk's change reached the view (in place, or by the reload asked for above): lists read from the
+    // ledger's lines may lack a new text.
+    void linesChangedElsewhere();
     // A sentence for the status bar about the ledger's connection.
     void connectionNotice(const QString &sentence);
 

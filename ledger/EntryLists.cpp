@@ -10,7 +10,9 @@
 #include "platform/Boxes.h"
 #include "platform/Guard.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 
 namespace vadev {
 
@@ -29,6 +31,15 @@ void EntryLists::markOld()
     m_old = true;
     if (m_panel.isVisible())
         fill();
+}
+
+void EntryLists::followChange()
+{
+    if (m_old)
+        return; // read when the panel next shows anyway
+    m_old = true;
+    if (m_panel.isVisible())
+        guarded(&m_panel, [this] { fill(); });
 }
 
 bool EntryLists::eventFilter(QObject *watched, QEvent *event)
@@ -50,8 +61,17 @@ void EntryLists::fill()
         auto inMemory = distinctTextsInMemory(view, ledger, field);
         return inMemory ? std::move(*inMemory) : (ledger.*fromStore)();
     };
-    fillCombo(ui.unitBox, [&] { return texts("c", &LedgerStore::units); });
-    fillCombo(ui.summaryBox, [&] { return texts("b", &LedgerStore::summaries); });
+    // What is typed stays as it is, where it is: the lists may be read again while somebody types.
+    const auto refill = [](QComboBox *box, const std::function<QStringList()> &items) {
+        const QString typed = box->currentText();
+        const int cursor = box->lineEdit() ? box->lineEdit()->cursorPosition() : 0;
+        fillCombo(box, items);
+        box->setEditText(typed);
+        if (box->lineEdit())
+            box->lineEdit()->setCursorPosition(cursor);
+    };
+    refill(ui.unitBox, [&] { return texts("c", &LedgerStore::units); });
+    refill(ui.summaryBox, [&] { return texts("b", &LedgerStore::summaries); });
     m_old = false;
 }
 

@@ -16,6 +16,9 @@ public:
 
     // The ledger was read again: the texts typed are cleared now, the lists read before the panel next shows.
     void markOld();
+    // Another desk changed lines: lists read already are read again (now when the panel shows, else when it next
+    // does), the texts typed kept as they are.
+    void followChange();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -15,6 +15,7 @@
 #include "ui_EntryPanel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,20 @@ void TestServerWindow::anotherDeskOnTheSameServer()
     panel.modifyButton->click();
     QCOMPARE(f.dialogs->lastText(), QStringLiteral("修改数据成功！"));
     QCOMPARE(other.exec("SELECT b FROM data WHERE id = $1", {id}).text(0, 0), QStringLiteral("本机再改"));
+
+    // The panel's lists, read when it opens, take in a summary and a unit another desk wrote first, without
+    // reopening; what is being typed meanwhile stays.
+    QTest::keyClick(controls.DBGrid1, Qt::Key_Return);
+    QTRY_VERIFY(panel.modifyButton->isVisible());
+    QVERIFY(panel.summaryBox->findText(QStringLiteral("本机再改")) >= 0);
+    panel.unitBox->setEditText(QStringLiteral("打字中"));
+    otherDesk.ledger().append({{QStringLiteral("a"), QStringLiteral("支出")},
+                               {QStringLiteral("day1"), QStringLiteral("2024-03-02")},
+                               {QStringLiteral("b"), QStringLiteral("对方摘要")},
+                               {QStringLiteral("c"), QStringLiteral("对方单位")}});
+    QTRY_VERIFY_WITH_TIMEOUT(panel.summaryBox->findText(QStringLiteral("对方摘要")) >= 0, 5000);
+    QVERIFY(panel.unitBox->findText(QStringLiteral("对方单位")) >= 0);
+    QCOMPARE(panel.unitBox->currentText(), QStringLiteral("打字中"));
 }
 
 QTEST_MAIN(TestServerWindow)

@@ -56,7 +56,8 @@ void ServerLedger::applyNotices()
 {
     m_gather.stop();
     bool reload = false;
-    for (const PgNotice &notice : m_connection.takeNotices()) {
+    const std::vector<PgNotice> notices = m_connection.takeNotices();
+    for (const PgNotice &notice : notices) {
         const QStringView payload(notice.payload);
         const QChar op = payload.isEmpty() ? QChar() : payload.front();
         const qint64 id = payload.mid(1).trimmed().toLongLong();
@@ -76,6 +77,8 @@ void ServerLedger::applyNotices()
     }
     if (reload && m_view.isOpen())
         Q_EMIT reloadWanted();
+    if (!notices.empty())
+        Q_EMIT linesChanged();
 }
 
 void ServerLedger::lost()

@@ -40,6 +40,9 @@ public:
 Q_SIGNALS:
     // The view no longer holds what the server holds and must be loaded again with the query it shows.
     void reloadWanted();
+    // Lines changed at the server and the view followed (or, after reloadWanted, was loaded again): what else is
+    // read from the ledger's lines may be old.
+    void linesChanged();
     // A sentence for the status bar: the connection broke, or it is back and everything was read again.
     void status(const QString &sentence);
 
