@@ -125,6 +125,7 @@ private Q_SLOTS:
     void backgroundReadKeepsAnotherDesksLine();
     void fileToServerToFile();
     void deskCannotChangeTheSchema();
+    void networkOnlyOverVerifiedTls();
     void settings_data();
     void settings();
     void settingsFileMustBePrivate();
@@ -606,6 +607,55 @@ void TestServer::deskCannotChangeTheSchema()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbErrorKind::NotALedger);
         QVERIFY(e.message().contains(QStringLiteral("vadev-initdb --server")));
+    }
+}
+
+// Over TCP a desk connects only with TLS, the server's certificate signed by the authority of its settings and made
+// out to the host name it dials; anything less is refused with a sentence that says why, never sent in the clear.
+void TestServer::networkOnlyOverVerifiedTls()
+{
+    PgTestServer tls(PgTestServer::Network::Tls);
+    QVERIFY2(tls.started(), qPrintable(tls.problem()));
+    ServerAddress verified = tls.newLedger();
+    verified.host = QStringLiteral("localhost");
+    verified.caFile = tls.caFile();
+    {
+        Tdmfm desk(verified);
+        desk.openLedgerTable();
+        desk.ledger().append(line(QStringLiteral("2024-01-01"), QStringLiteral("加密"), QStringLiteral("u")));
+        desk.ledger().load(desk.ledgerView(), LedgerQuery::allLines());
+        QCOMPARE(column(desk.ledgerView(), "b"), QStringList{"加密"});
+        PgConnection probe(verified);
+        probe.open();
+        QCOMPARE(probe.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()").bytes(0, 0), "t");
+    }
+    const auto refusal = [](const ServerAddress &address) {
+        try {
+            PgConnection connection(address);
+            connection.open();
+        } catch (const DbError &e) {
+            return e.message();
+        }
+        return QStringLiteral("(connected)");
+    };
+    const struct {
+        const char *host;
+        QString ca;
+        bool tlsOn;
+        const char *words;
+    } cases[] = {
+        {"localhost", tls.otherCaFile(), true, "不是设置中的证书颁发机构签发的"},
+        {"127.0.0.1", tls.caFile(), true, "与设置中的服务器地址不符"},
+        {"localhost", tls.caFile(), false, "不接受加密连接"},
+    };
+    for (const auto &c : cases) {
+        tls.setTls(c.tlsOn);
+        ServerAddress address = verified;
+        address.host = QString::fromLatin1(c.host);
+        address.caFile = c.ca;
+        // A change of the server's settings reaches new connections a moment later.
+        QTRY_VERIFY2_WITH_TIMEOUT(refusal(address).contains(QString::fromUtf8(c.words)), qPrintable(refusal(address)),
+                                  5000);
     }
 }
 

@@ -146,14 +146,7 @@ void PgConnection::open()
     if (PQstatus(m_connection) != CONNECTION_OK) {
         const QString text = connectionText(m_connection);
         close();
-        // libpq names no SQLSTATE for a refused sign-in; its text does.
-        if (text.contains(QLatin1String("password authentication failed")))
-            throw serverError(QStringLiteral("28P01"), text);
-        if (text.contains(QLatin1String("no pg_hba.conf entry")))
-            throw serverError(QStringLiteral("28000"), text);
-        if (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database")))
-            throw serverError(QStringLiteral("3D000"), text);
-        throw serverError(QString(), text);
+        throw connectionError(text);
     }
     // The server's notices and the reason of a cut connection reach the desk as errors of the statement at hand;
     // libpq would print them on standard error besides.

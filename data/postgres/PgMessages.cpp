@@ -36,6 +36,36 @@ const StateSentence sentences[] = {
 };
 } // namespace
 
+DbError connectionError(const QString &libpqText)
+{
+    const struct {
+        const char *words;
+        const char *state;    // the SQLSTATE the refusal stands for, or none
+        const char *sentence; // else what it says
+    } refusals[] = {
+        {"password authentication failed", "28P01", nullptr},
+        {"no pg_hba.conf entry", "28000", nullptr},
+        {"does not support SSL", nullptr,
+         "服务器不接受加密连接（TLS），本软件不会不加密地连接。请管理员在服务器上打开 ssl。"},
+        {"certificate verify failed", nullptr,
+         "服务器的证书不是设置中的证书颁发机构签发的，连接已拒绝。请管理员检查 sslrootcert 指定的证书文件。"},
+        {"does not match host name", nullptr,
+         "服务器证书上的名称与设置中的服务器地址不符，连接已拒绝。请在设置中填写证书上的服务器名称。"},
+    };
+    for (const auto &refusal : refusals) {
+        if (!libpqText.contains(QLatin1String(refusal.words)))
+            continue;
+        if (refusal.state)
+            return serverError(QString::fromLatin1(refusal.state), libpqText);
+        return DbError(QString::fromUtf8(refusal.sentence) + QStringLiteral("\n(") + libpqText.trimmed() +
+                           QLatin1Char(')'),
+                       DbErrorKind::CannotOpen);
+    }
+    if (libpqText.contains(QLatin1String("does not exist")) && libpqText.contains(QLatin1String("database")))
+        return serverError(QStringLiteral("3D000"), libpqText);
+    return serverError(QString(), libpqText);
+}
+
 DbError serverError(const QString &sqlstate, const QString &serverText)
 {
     const QString text = serverText.trimmed();

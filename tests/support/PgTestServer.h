@@ -13,7 +13,10 @@ namespace vadev::test {
 // why.
 class PgTestServer {
 public:
-    PgTestServer();
+    // Tls: besides the socket, 127.0.0.1 on a free port with TLS on, its certificate for the host name localhost
+    // signed by a certificate authority made for the server alone (caFile).
+    enum class Network { LocalSocket, Tls };
+    explicit PgTestServer(Network network = Network::LocalSocket);
     ~PgTestServer();
     PgTestServer(const PgTestServer &) = delete;
     PgTestServer &operator=(const PgTestServer &) = delete;
@@ -30,13 +33,22 @@ public:
     // Ends a desk's session from the server's side, as a broken network does.
     void cutOff(int serverProcess);
 
+    // Over TCP (Network::Tls): the port, the authority that signed the server's certificate, and another one that
+    // did not; TLS turned off and on again while the server runs (new connections see it).
+    int port() const { return m_port; }
+    QString caFile() const { return m_folder.filePath(QStringLiteral("ca.crt")); }
+    QString otherCaFile() const { return m_folder.filePath(QStringLiteral("other-ca.crt")); }
+    void setTls(bool on);
+
 private:
     bool run(const QStringList &command, QString *output = nullptr);
+    bool makeCertificates();
 
     QTemporaryDir m_folder;
     QString m_problem;
     bool m_asNobody = false;
     int m_ledgers = 0;
+    int m_port = 5432;
 };
 
 } // namespace vadev::test
