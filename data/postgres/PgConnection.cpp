@@ -1,6 +1,7 @@
 #include "data/postgres/PgConnection.h"
 
 #include "data/DbError.h"
+#include "data/postgres/PgCopyText.h"
 #include "data/postgres/PgMessages.h"
 
 #include <QDate>
@@ -302,43 +303,35 @@ void PgConnection::copyRow(const QVariantList &values)
             m_copyBuffer += '\t';
         bool isNull = false;
         const QByteArray text = parameterText(values[i], &isNull);
-        if (isNull) {
-            m_copyBuffer += "\\N";
-            continue;
-        }
-        for (const char c : text) {
-            switch (c) {
-            case '\\':
-                m_copyBuffer += "\\\\";
-                break;
-            case '\t':
-                m_copyBuffer += "\\t";
-                break;
-            case '\n':
-                m_copyBuffer += "\\n";
-                break;
-            case '\r':
-                m_copyBuffer += "\\r";
-                break;
-            default:
-                m_copyBuffer += c;
-            }
-        }
+        if (isNull)
+            appendCopyNull(m_copyBuffer);
+        else
+            appendCopyField(m_copyBuffer, std::string_view(text.constData(), static_cast<size_t>(text.size())));
     }
     m_copyBuffer += '\n';
-    if (m_copyBuffer.size() >= 1 << 16) {
-        if (PQputCopyData(m_connection, m_copyBuffer.constData(), static_cast<int>(m_copyBuffer.size())) != 1)
-            fail(nullptr);
-        m_copyBuffer.clear();
-    }
+    sendCopyBuffer(false);
+}
+
+void PgConnection::copyRows(std::string_view rows)
+{
+    m_copyBuffer += rows;
+    sendCopyBuffer(false);
+}
+
+void PgConnection::sendCopyBuffer(bool all)
+{
+    // Sent in large pieces: a million lines are a few hundred calls, not a million.
+    constexpr size_t piece = 1 << 20;
+    if (m_copyBuffer.empty() || (!all && m_copyBuffer.size() < piece))
+        return;
+    if (PQputCopyData(m_connection, m_copyBuffer.data(), static_cast<int>(m_copyBuffer.size())) != 1)
+        fail(nullptr);
+    m_copyBuffer.clear();
 }
 
 void PgConnection::endCopy()
 {
-    if (!m_copyBuffer.isEmpty() &&
-        PQputCopyData(m_connection, m_copyBuffer.constData(), static_cast<int>(m_copyBuffer.size())) != 1)
-        fail(nullptr);
-    m_copyBuffer.clear();
+    sendCopyBuffer(true);
     if (PQputCopyEnd(m_connection, nullptr) != 1)
         fail(nullptr);
     PGresult *failed = nullptr;

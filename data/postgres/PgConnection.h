@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     // data of the stream, never statement text.
     void beginCopy(const char *sql);
     void copyRow(const QVariantList &values);
+    // Rows already in the stream's text format (PgCopyText.h), each ending in a newline.
+    void copyRows(std::string_view rows);
     void endCopy();
     // Runs work in one transaction; an exception inside rolls it back and goes on.
     void transaction(const std::function<void()> &work);
@@ -88,11 +91,12 @@ public:
 private:
     void collectNotices();
     [[noreturn]] void fail(pg_result *result);
+    void sendCopyBuffer(bool all);
 
     ServerAddress m_address;
     pg_conn *m_connection = nullptr;
     std::vector<PgNotice> m_notices;
-    QByteArray m_copyBuffer;
+    std::string m_copyBuffer;
     std::function<void()> m_noticeHandler;
 };
 

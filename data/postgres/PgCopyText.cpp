@@ -2,6 +2,28 @@
 
 namespace vadev {
 
+void appendCopyField(std::string &out, std::string_view value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
 void CopyTextRow::split(std::string_view row)
 {
     if (!row.empty() && row.back() == '\n')

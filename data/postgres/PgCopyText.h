@@ -7,6 +7,14 @@
 
 namespace vadev {
 
+// A value as a field of a COPY … FROM STDIN stream in text format, appended to out: the characters that end a
+// field or a row, and the backslash itself, escaped. A missing value is appendCopyNull's \N.
+void appendCopyField(std::string &out, std::string_view value);
+inline void appendCopyNull(std::string &out)
+{
+    out += "\\N";
+}
+
 // One row of a COPY … TO STDOUT stream in text format split into its fields: tab-separated, \N for a missing
 // value, a backslash escaping the control characters and itself. A field without a backslash is a view into the
 // row as it arrived; one with is unescaped into the splitter's own buffer, kept until the next row.

@@ -57,6 +57,9 @@ void ServerLedger::applyNotices()
     m_gather.stop();
     bool reload = false;
     const std::vector<PgNotice> notices = m_connection.takeNotices();
+    // A closed view follows nothing (whoever opens it reads every line), and a closed connection reads nothing.
+    if (!m_view.isOpen() || !m_connection.isOpen())
+        return;
     for (const PgNotice &notice : notices) {
         const QStringView payload(notice.payload);
         const QChar op = payload.isEmpty() ? QChar() : payload.front();
@@ -109,6 +112,8 @@ void ServerLedger::tryAgain()
 void ServerLedger::disconnect()
 {
     m_retry.stop();
+    m_gather.stop();
+    m_connection.takeNotices();
     m_socket.reset();
     m_view.close();
     m_connection.close();

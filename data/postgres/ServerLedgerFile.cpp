@@ -1,6 +1,7 @@
 #include "data/postgres/ServerLedgerFile.h"
 
 #include "data/DbError.h"
+#include "data/postgres/LedgerLinesCopy.h"
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/ServerAddress.h"
 #include "data/sqlite/Connection.h"
@@ -31,16 +32,6 @@ QVariant serverText(const PgResult &row, int column)
     return row.isNull(0, column) ? QVariant() : QVariant(row.text(0, column));
 }
 
-QVariant serverNumber(const PgResult &row, int column)
-{
-    if (row.isNull(0, column))
-        return {};
-    const std::string_view text = row.bytes(0, column);
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 // A server time as the file keeps it: the desk's local date and time as text.
 QVariant localTime(const PgResult &row, int column)
 {
@@ -48,11 +39,21 @@ QVariant localTime(const PgResult &row, int column)
                                  : QVariant(dateTimeText(QDateTime::fromSecsSinceEpoch(row.integer(0, column))));
 }
 
+// How far a snapshot has come: lines written of all the snapshot holds.
+using SnapshotProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Writes one snapshot of the server's ledger into the new, empty file target.
-void writeSnapshot(PgConnection &server, const QString &target, const QByteArray &key)
+void writeSnapshot(PgConnection &server, const QString &target, const QByteArray &key,
+                   const SnapshotProgress &progress = {})
 {
     Connection file;
     file.create(target, key);
+    // Nobody opens the file before it is whole: a failure throws it away, so it needs no journal and no sync on
+    // the way (it is synced once, complete), and its pages stay in memory until the end instead of being
+    // encrypted and written again and again while the indexes grow.
+    file.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+    file.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    file.exec(QStringLiteral("PRAGMA cache_size=-524288"));
     createSchema(file);
     file.exec(QStringLiteral("BEGIN"));
     // One snapshot for the three tables; desks go on writing meanwhile.
@@ -79,18 +80,11 @@ void writeSnapshot(PgConnection &server, const QString &target, const QByteArray
                  return QVariantList{row.integer(0, 0), serverText(row, 1), localTime(row, 2), localTime(row, 3),
                                      row.isNull(0, 4) ? QVariant() : QVariant(row.integer(0, 4))};
              });
-        copy("SELECT a, to_char(day1, 'YYYY-MM-DD'), b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id FROM data",
-             QStringLiteral("INSERT INTO data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) "
-                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-             [](const PgResult &row) {
-                 QVariantList values;
-                 for (int c = 0; c < 4; ++c)
-                     values << serverText(row, c);
-                 for (int c = 4; c < 10; ++c)
-                     values << serverNumber(row, c);
-                 values << serverText(row, 10) << row.integer(0, 11);
-                 return values;
-             });
+        const qint64 total = progress ? server.exec("SELECT count(*) FROM data").integer(0, 0) : 0;
+        copyServerLinesToFile(server, file, [&](qint64 lines) {
+            if (progress)
+                progress(lines, total);
+        });
         server.exec("COMMIT");
     } catch (...) {
         if (server.isOpen())
@@ -101,7 +95,7 @@ void writeSnapshot(PgConnection &server, const QString &target, const QByteArray
 }
 
 // The file's rows into the server's emptied tables, with their ids; the identities then go past the highest.
-void replaceWith(PgConnection &server, const Connection &file)
+void replaceWith(PgConnection &server, const Connection &file, const LinesProgress &progress)
 {
     const PgResult locked = server.exec("SELECT pg_try_advisory_xact_lock($1)", {restoreLock});
     if (locked.bytes(0, 0) != "t")
@@ -146,12 +140,17 @@ void replaceWith(PgConnection &server, const Connection &file)
                  values[c] = moment.toUTC();
              }
          });
-    copy(QStringLiteral("SELECT a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id FROM data"),
-         "COPY data (a, day1, b, c, \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", o, id) FROM STDIN", asIs);
+    copyFileLinesToServer(file, server, progress);
     server.exec(
         "SELECT setval(pg_get_serial_sequence('data', 'id'), coalesce((SELECT max(id) FROM data), 0) + 1, false)");
     server.exec("SELECT setval(pg_get_serial_sequence('rz', 'id'), coalesce((SELECT max(id) FROM rz), 0) + 1, false)");
     server.exec("SELECT pg_notify('ledger', 'R')");
+}
+
+qint64 lineCount(const Connection &file)
+{
+    Statement count(file, QStringLiteral("SELECT count(*) FROM data"));
+    return count.step() ? count.value(0).toLongLong() : 0;
 }
 
 class ServerRestoreSource final : public RestoreSource {
@@ -166,11 +165,24 @@ public:
     {
         PgConnection server(addressOf(m_folder));
         server.open();
-        QString kept = keptLedgerName(ledger, when);
-        writeReplacing(kept, [&](const QString &temporary) { writeSnapshot(server, temporary, m_key); });
         Connection file;
         file.openReadOnly(m_path, m_key);
-        server.transaction([&] { replaceWith(server, file); });
+        // The bar runs over the lines kept first and then over the lines restored.
+        const qint64 restored = m_progress ? lineCount(file) : 0;
+        qint64 keptLines = 0;
+        const auto tell = [&](qint64 done, qint64 total) {
+            if (m_progress)
+                m_progress(static_cast<int>(done), static_cast<int>(total));
+        };
+        QString kept = keptLedgerName(ledger, when);
+        writeReplacing(kept, [&](const QString &temporary) {
+            writeSnapshot(server, temporary, m_key, [&](qint64 done, qint64 total) {
+                keptLines = total;
+                tell(done, total + restored);
+            });
+        });
+        server.transaction(
+            [&] { replaceWith(server, file, [&](qint64 done) { tell(keptLines + done, keptLines + restored); }); });
         return kept;
     }
 
