@@ -1,9 +1,8 @@
 // What a desk waits for on a ledger kept on a database server: the sign-in load beside the bare libpq read of the
 // same rows, adding one line, another desk's change until this desk shows it, and a backup of the server's ledger
 // as a file and its restore.
-//   bench_server --server 'host=… dbname=… user=…' [--lines N]
+//   bench_server --server 'host=… dbname=… user=…' [--lines N] [--runs R (of the backup and the restore)]
 // The database must be a ledger made by vadev-initdb --server; its lines are replaced by N generated ones.
-#include "support/Measure.h"
 
 #include "data/Dataset.h"
 #include "data/DbError.h"
@@ -17,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -25,7 +25,6 @@
 #include <vector>
 
 using namespace vadev;
-using namespace vadev::bench;
 
 namespace {
 void fill(PgConnection &connection, int lines)
@@ -60,11 +59,18 @@ template <typename Work> Spread spreadMs(int runs, Work &&work)
     return {times.front(), times[times.size() / 2], times.back()};
 }
 
+void reportSpread(const char *name, const Spread &ours)
+{
+    std::printf("%s: min/median/max=%.1f/%.1f/%.1f ms\n", name, ours.min, ours.median, ours.max);
+    std::fflush(stdout);
+}
+
 void reportSpread(const char *name, const Spread &ours, const Spread &bare)
 {
     std::printf("%s: ours min/median/max=%.1f/%.1f/%.1f ms, bare libpq=%.1f/%.1f/%.1f ms, median ratio=%.2f\n", name,
                 ours.min, ours.median, ours.max, bare.min, bare.median, bare.max,
                 bare.median > 0 ? ours.median / bare.median : 0.0);
+    std::fflush(stdout);
 }
 
 // Milliseconds until done() holds, the event loop running meanwhile.
@@ -85,10 +91,12 @@ int main(int argc, char *argv[])
     const qsizetype serverAt = args.indexOf(QStringLiteral("--server"));
     const qsizetype linesAt = args.indexOf(QStringLiteral("--lines"));
     if (serverAt < 0 || serverAt + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: bench_server --server 'host=… dbname=… user=…' [--lines N]\n");
+        std::fprintf(stderr, "usage: bench_server --server 'host=… dbname=… user=…' [--lines N] [--runs R]\n");
         return 2;
     }
     const int lines = linesAt > 0 && linesAt + 1 < args.size() ? args.at(linesAt + 1).toInt() : 100000;
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args.at(runsAt + 1).toInt()) : 5;
     try {
         const ServerAddress address = parseServerAddress(args.at(serverAt + 1));
         PgConnection bare(address);
@@ -125,42 +133,45 @@ int main(int argc, char *argv[])
                                {QStringLiteral("day1"), QStringLiteral("2030-01-01")},
                                {QStringLiteral("b"), QStringLiteral("测")},
                                {QStringLiteral("1"), 1.5}};
-        std::printf("insert: median %.2f ms\n", medianMs(21, [&] { b.ledger().append(line); }));
+        reportSpread("insert (one line)", spreadMs(21, [&] { b.ledger().append(line); }));
 
         // Another desk changes a line this desk shows: the line is read again by its id.
         a.ledger().load(view, LedgerQuery::allLines());
         const int summary = view.fieldIndex(QStringLiteral("b"));
         const qint64 id = view.value(0, view.fieldIndex(QStringLiteral("id"))).toLongLong();
         int round = 0;
-        const double changed = medianMs(11, [&] {
-            const QString text = QStringLiteral("改%1").arg(++round);
-            bare.exec("UPDATE data SET b = $1 WHERE id = $2", {text, id});
-            waitMs([&] { return view.value(0, summary).toString() == text; });
-        });
-        std::printf("liveRefresh (another desk's change to a shown line, commit to this desk's view): median %.2f ms\n",
-                    changed);
+        reportSpread("liveRefresh (another desk's change to a shown line, commit to this desk's view)",
+                     spreadMs(11, [&] {
+                         const QString text = QStringLiteral("改%1").arg(++round);
+                         bare.exec("UPDATE data SET b = $1 WHERE id = $2", {text, id});
+                         waitMs([&] { return view.value(0, summary).toString() == text; });
+                     }));
         // A new line at another desk, dated after every line shown: it joins the view in place.
         QObject::connect(&a, &Tdmfm::ledgerChangedElsewhere, &a,
                          [&] { a.ledger().load(view, LedgerQuery::allLines()); });
-        const double added = medianMs(5, [&] {
-            const int before = view.recordCount();
-            b.ledger().append(line);
-            waitMs([&] { return view.recordCount() == before + 1; });
-        });
-        std::printf("liveRefresh (another desk's new line, commit to this desk's view): median %.2f ms\n", added);
+        reportSpread("liveRefresh (another desk's new line, commit to this desk's view)", spreadMs(5, [&] {
+                         const int before = view.recordCount();
+                         b.ledger().append(line);
+                         waitMs([&] { return view.recordCount() == before + 1; });
+                     }));
         QTemporaryDir folder;
         writeServerAddress(folder.path(), address);
         const auto engine = serverLedgerFile(folder.path(), databaseKey());
-        const QString backup = createPrivateFileBeside(folder.filePath(QStringLiteral("backup.mdb")));
-        QElapsedTimer timer;
-        timer.start();
-        engine->copy(QString(), backup);
-        std::printf("backup (snapshot written as a ledger file): %.0f ms\n", static_cast<double>(timer.elapsed()));
-        timer.restart();
-        engine->openRestoreSource(backup)->restoreOver(folder.filePath(QStringLiteral("data.mdb")),
-                                                       QDateTime::currentDateTime());
-        std::printf("restore (check, kept copy of the server's ledger, replace): %.0f ms\n",
-                    static_cast<double>(timer.elapsed()));
+        const QString backup = folder.filePath(QStringLiteral("backup.mdb"));
+        reportSpread("backup (snapshot written as a ledger file)", spreadMs(runs, [&] {
+                         QFile::remove(backup);
+                         engine->copy(QString(), createPrivateFileBeside(backup));
+                     }));
+        // Each restore keeps what it replaced under its own time; the kept copies go between runs.
+        const QString ledger = folder.filePath(QStringLiteral("data.mdb"));
+        int restores = 0;
+        reportSpread("restore (check, kept copy of the server's ledger, replace)", spreadMs(runs, [&] {
+                         const QDateTime when = QDateTime::currentDateTime().addSecs(++restores);
+                         const auto source = engine->openRestoreSource(backup);
+                         if (!source->problem().isEmpty())
+                             throw DbError(source->problem());
+                         QFile::remove(source->restoreOver(ledger, when));
+                     }));
     } catch (const Error &e) {
         std::fprintf(stderr, "bench_server: %s\n", e.message().toLocal8Bit().constData());
         return 1;

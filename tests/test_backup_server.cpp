@@ -98,6 +98,12 @@ void TestBackupServer::restoreOntoTheServer()
     QCOMPARE(check.exec("SELECT count(*) FROM data").integer(0, 0), 30000);
     QCOMPARE(check.exec("SELECT count(*) FROM data WHERE b = '恢复前'").integer(0, 0), 0);
     QTRY_VERIFY_WITH_TIMEOUT(reloadWanted.count() >= 1, 5000);
+    // What the server held before is kept beside the ledger's settings, and only that.
+    Connection kept;
+    kept.openReadOnly(f.path(keptLedgerName(Tdmfm::defaultDatabasePath(), f.clock->now())), databaseKey());
+    Statement keptLines(kept, QStringLiteral("SELECT group_concat(b) FROM data"));
+    QVERIFY(keptLines.step());
+    QCOMPARE(keptLines.value(0).toString(), QStringLiteral("恢复前"));
     window->close();
 }
 

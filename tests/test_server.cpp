@@ -125,6 +125,7 @@ private Q_SLOTS:
     void backgroundReadKeepsAnotherDesksLine();
     void fileToServerToFile();
     void deskCannotChangeTheSchema();
+    void oneRestoreAtATime();
     void networkOnlyOverVerifiedTls();
     void settings_data();
     void settings();
@@ -579,6 +580,32 @@ void TestServer::fileToServerToFile()
     QCOMPARE(rows(backup, log), rows(original, log));
     const QString accounts = QStringLiteral("SELECT username, passwd FROM userdb ORDER BY username");
     QCOMPARE(rows(backup, accounts), rows(original, accounts));
+}
+
+// A second desk's restore while one runs is refused at once: nothing replaced, nothing kept.
+void TestServer::oneRestoreAtATime()
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source.mdb"));
+    createDatabase(source, databaseKey());
+    const Ledger ledger(QStringLiteral("server"));
+    writeServerAddress(folder.path(), ledger.address());
+    const auto desk = ledger.openDesk();
+    desk->ledger().append(line(QStringLiteral("2024-01-01"), QStringLiteral("留着"), QStringLiteral("u")));
+    PgConnection restoring(ledger.address());
+    restoring.open();
+    restoring.exec("SELECT pg_advisory_lock($1)", {qint64(0x7661646576'02)});
+    const QString ledgerPath = folder.filePath(QStringLiteral("data.mdb"));
+    const QDateTime when(QDate(2024, 5, 1), QTime(9, 0));
+    try {
+        serverLedgerFile(folder.path(), databaseKey())->openRestoreSource(source)->restoreOver(ledgerPath, when);
+        QFAIL("a second restore went ahead");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("另一台电脑正在恢复数据。请等它完成后再试。"));
+    }
+    QVERIFY(!QFile::exists(keptLedgerName(ledgerPath, when)));
+    desk->ledger().load(desk->ledgerView(), LedgerQuery::allLines());
+    QCOMPARE(column(desk->ledgerView(), "b"), QStringList{"留着"});
 }
 
 void TestServer::deskCannotChangeTheSchema()

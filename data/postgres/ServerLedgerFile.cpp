@@ -10,8 +10,12 @@
 #include "platform/PrivateFiles.h"
 #include "platform/Text.h"
 
-#include <charconv>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <exception>
 #include <optional>
+#include <thread>
 
 namespace vadev {
 
@@ -95,11 +99,16 @@ void writeSnapshot(PgConnection &server, const QString &target, const QByteArray
 }
 
 // The file's rows into the server's emptied tables, with their ids; the identities then go past the highest.
-void replaceWith(PgConnection &server, const Connection &file, const LinesProgress &progress)
+// Inside the restore's transaction, before anything else: it goes with the transaction or its connection.
+void holdRestoreLock(PgConnection &server)
 {
     const PgResult locked = server.exec("SELECT pg_try_advisory_xact_lock($1)", {restoreLock});
     if (locked.bytes(0, 0) != "t")
         throw DbError(QStringLiteral("另一台电脑正在恢复数据。请等它完成后再试。"), DbErrorKind::Busy);
+}
+
+void replaceWith(PgConnection &server, const Connection &file, const LinesProgress &progress)
+{
     // One notice for the whole restore rather than one per line.
     server.exec("SET LOCAL vadev.bulk = 'on'");
     server.exec("DELETE FROM data");
@@ -163,26 +172,52 @@ public:
     QString problem() override { return m_check->problem(); }
     QString restoreOver(const QString &ledger, const QDateTime &when) override
     {
-        PgConnection server(addressOf(m_folder));
+        const ServerAddress address = addressOf(m_folder);
+        PgConnection server(address);
         server.open();
         Connection file;
         file.openReadOnly(m_path, m_key);
-        // The bar runs over the lines kept first and then over the lines restored.
+        // The bar runs over the lines kept and the lines restored together.
         const qint64 restored = m_progress ? lineCount(file) : 0;
-        qint64 keptLines = 0;
-        const auto tell = [&](qint64 done, qint64 total) {
+        std::atomic<qint64> keptDone = 0;
+        std::atomic<qint64> keptTotal = 0;
+        std::atomic<qint64> restoredDone = 0;
+        const auto tell = [&] {
             if (m_progress)
-                m_progress(static_cast<int>(done), static_cast<int>(total));
+                m_progress(static_cast<int>(keptDone + restoredDone), static_cast<int>(keptTotal + restored));
         };
-        QString kept = keptLedgerName(ledger, when);
-        writeReplacing(kept, [&](const QString &temporary) {
-            writeSnapshot(server, temporary, m_key, [&](qint64 done, qint64 total) {
-                keptLines = total;
-                tell(done, total + restored);
+        const QString kept = keptLedgerName(ledger, when);
+        server.transaction([&] {
+            holdRestoreLock(server);
+            // The kept copy is written on a connection of its own while this one replaces the lines, which the
+            // copy's snapshot does not see before they are committed; they are committed only once the copy is
+            // whole on disk.
+            std::exception_ptr keepingFailed;
+            std::thread keeping([&] {
+                try {
+                    PgConnection snapshot(address);
+                    snapshot.open();
+                    writeReplacing(kept, [&](const QString &temporary) {
+                        writeSnapshot(snapshot, temporary, m_key, [&](qint64 done, qint64 total) {
+                            keptDone = done;
+                            keptTotal = total;
+                            tell();
+                        });
+                    });
+                } catch (...) {
+                    keepingFailed = std::current_exception();
+                }
             });
+            auto joined = qScopeGuard([&] { keeping.join(); });
+            replaceWith(server, file, [&](qint64 done) {
+                restoredDone = done;
+                tell();
+            });
+            keeping.join();
+            joined.dismiss();
+            if (keepingFailed)
+                std::rethrow_exception(keepingFailed);
         });
-        server.transaction(
-            [&] { replaceWith(server, file, [&](qint64 done) { tell(keptLines + done, keptLines + restored); }); });
         return kept;
     }
 
