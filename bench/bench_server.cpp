@@ -38,6 +38,8 @@ void fill(PgConnection &connection, int lines)
                         "FROM generate_series(1, $1::int) AS i",
                         {lines});
     });
+    // The lines of earlier runs gone for good, and the planner told of the new ones: every run reads the same.
+    connection.exec("VACUUM (ANALYZE) data");
 }
 
 // The fastest, middle and slowest of runs of work, in milliseconds.
@@ -157,10 +159,12 @@ int main(int argc, char *argv[])
         QTemporaryDir folder;
         writeServerAddress(folder.path(), address);
         const auto engine = serverLedgerFile(folder.path(), databaseKey());
-        const QString backup = folder.filePath(QStringLiteral("backup.mdb"));
+        QString backup;
         reportSpread("backup (snapshot written as a ledger file)", spreadMs(runs, [&] {
-                         QFile::remove(backup);
-                         engine->copy(QString(), createPrivateFileBeside(backup));
+                         if (!backup.isEmpty())
+                             QFile::remove(backup);
+                         backup = createPrivateFileBeside(folder.filePath(QStringLiteral("backup.mdb")));
+                         engine->copy(QString(), backup);
                      }));
         // Each restore keeps what it replaced under its own time; the kept copies go between runs.
         const QString ledger = folder.filePath(QStringLiteral("data.mdb"));

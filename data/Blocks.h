@@ -19,7 +19,8 @@ public:
     void push_back(T value)
     {
         if ((m_size >> blockBits) == m_blocks.size())
-            m_blocks.push_back(std::make_unique<T[]>(blockSize));
+            m_blocks.push_back(
+                std::make_unique_for_overwrite<T[]>(blockSize)); // each value is written before it is read
         (*this)[m_size++] = std::move(value);
     }
     void clear()

@@ -139,6 +139,7 @@ public:
     explicit LineColumns(Dataset &view) : m_view(view)
     {
         std::vector<Field> fields;
+        fields.reserve(lineFieldCount);
         for (int f = 0; f < lineFieldCount; ++f)
             fields.push_back({QString::fromLatin1(lineFieldNames[f]), typeOf(f)});
         view.setFields(std::move(fields));

@@ -186,7 +186,7 @@ public:
             if (m_progress)
                 m_progress(static_cast<int>(keptDone + restoredDone), static_cast<int>(keptTotal + restored));
         };
-        const QString kept = keptLedgerName(ledger, when);
+        QString kept = keptLedgerName(ledger, when);
         server.transaction([&] {
             holdRestoreLock(server);
             // The kept copy is written on a connection of its own while this one replaces the lines, which the
