@@ -78,9 +78,9 @@ QString AutoBackup::folderFor(const QString &ledger)
     return QFileInfo(ledger).absoluteDir().filePath(QStringLiteral("备份"));
 }
 
-QString AutoBackup::fileFor(const QDate &day) const
+QString AutoBackup::fileIn(const QString &folder, const QDate &day)
 {
-    return QDir(folder()).filePath(QStringLiteral("data-%1.mdb").arg(day.toString(dateFormat)));
+    return QDir(folder).filePath(QStringLiteral("data-%1.mdb").arg(day.toString(dateFormat)));
 }
 
 bool AutoBackup::writtenToday() const
@@ -88,11 +88,11 @@ bool AutoBackup::writtenToday() const
     return QFileInfo::exists(fileFor(m_clock.today()));
 }
 
-QList<QDate> AutoBackup::dates() const
+QList<QDate> AutoBackup::datesIn(const QString &folder)
 {
     static const QRegularExpression name(QStringLiteral("^data-(\\d{4}-\\d{2}-\\d{2})\\.mdb$"));
     QList<QDate> found;
-    for (const QString &file : QDir(folder()).entryList(QDir::Files)) {
+    for (const QString &file : QDir(folder).entryList(QDir::Files)) {
         const QRegularExpressionMatch match = name.match(file);
         const QDate day = match.hasMatch() ? QDate::fromString(match.captured(1), dateFormat) : QDate();
         if (day.isValid())

@@ -24,14 +24,17 @@ public:
     // failed, or an empty text; never throws, and the ledger is never written.
     QString write();
     // The dates of the copies in the folder, newest first.
-    QList<QDate> dates() const;
+    QList<QDate> dates() const { return datesIn(folder()); }
+    static QList<QDate> datesIn(const QString &folder);
+    // The copy of day in folder.
+    static QString fileIn(const QString &folder, const QDate &day);
 
     // False when the user turned automatic backups off.
     static bool enabled(const Settings &settings);
     static void setEnabled(Settings &settings, bool on);
 
 private:
-    QString fileFor(const QDate &day) const;
+    QString fileFor(const QDate &day) const { return fileIn(folder(), day); }
 
     QString m_ledger;
     LedgerFile &m_engine;

@@ -3,10 +3,13 @@
 #include "ui_Tbeifen.h"
 
 #include "backup/AutoBackup.h"
+#include "backup/AutoBackupList.h"
 #include "backup/ConfirmingCopy.h"
 #include "backup/OffWindowThread.h"
+#include "backup/RestoreComparison.h"
 #include "data/LedgerFile.h"
 #include "data/LedgerKeys.h"
+#include "data/RestoreCopy.h"
 #include "data/Tdmfm.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -20,10 +23,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QThread>
+#include <QTreeWidget>
 
 namespace vadev {
 
@@ -91,6 +98,14 @@ Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &Tbeifen::BitBtn1Click);
     connect(m_ui->Button1, &QPushButton::clicked, this, &Tbeifen::Button1Click);
     connect(m_ui->BitBtn5, &QPushButton::clicked, this, &Tbeifen::BitBtn5Click);
+    // Choosing an automatic backup makes it the file to restore: the restore button is the second click.
+    m_ui->autoBackupList->setAccessibleName(QStringLiteral("自动备份"));
+    m_ui->autoBackupList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui->autoBackupList->header()->setStretchLastSection(false);
+    connect(m_ui->autoBackupList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            m_ui->Edit2->setText(QDir::toNativeSeparators(item->data(0, Qt::UserRole).toString()));
+    });
 
     // The window shows the banner and the backup section; the restore section lies below, behind the
     // vertical scroll bar, so it is not used by accident.
@@ -100,7 +115,12 @@ Tbeifen::Tbeifen(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::T
     placeCentred();
 }
 
-Tbeifen::~Tbeifen() = default;
+Tbeifen::~Tbeifen()
+{
+    m_stopListing = true;
+    if (m_listing)
+        m_listing->wait();
+}
 
 QString Tbeifen::defaultTarget()
 {
@@ -140,6 +160,7 @@ void Tbeifen::FormShow()
     guarded(this, [this] {
         if (Tdmfm *dm = Tdmfm::instance())
             dm->disconnect();
+        listAutoBackups();
         const Settings &settings = *services().settings;
         if (!settings.keyExists())
             return;
@@ -147,6 +168,39 @@ void Tbeifen::FormShow()
         if (!saved.isEmpty())
             m_ui->Edit1->setText(saved);
     });
+}
+
+void Tbeifen::listAutoBackups()
+{
+    if (m_listing && !m_listing->isFinished())
+        return;
+    QTreeWidget *list = m_ui->autoBackupList;
+    list->clear();
+    const QList<ListedBackup> backups = autoBackupsOf(databaseFile());
+    for (const ListedBackup &backup : backups) {
+        auto *item = new QTreeWidgetItem(
+            list, {backup.day.toString(QStringLiteral("yyyy-MM-dd")), listedLinesText(std::nullopt)});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, Qt::UserRole, backup.path);
+    }
+    const QByteArray key = ledgerKey();
+    m_listing.reset(QThread::create([this, backups, key] {
+        for (int row = 0; row < backups.size() && !m_stopListing; ++row) {
+            const qint64 lines = linesInBackup(backups[row].path, key);
+            QMetaObject::invokeMethod(
+                this, [this, row, backup = backups[row], lines] { showBackupLines(row, backup, lines); },
+                Qt::QueuedConnection);
+        }
+    }));
+    m_listing->start(QThread::LowPriority);
+}
+
+void Tbeifen::showBackupLines(int row, const ListedBackup &backup, qint64 lines)
+{
+    // The list may have been made anew since the thread began.
+    QTreeWidgetItem *item = m_ui->autoBackupList->topLevelItem(row);
+    if (item && item->data(0, Qt::UserRole).toString() == backup.path)
+        item->setText(1, listedLinesText(lines));
 }
 
 void Tbeifen::Edit1Change()
@@ -194,36 +248,58 @@ void Tbeifen::BitBtn5Click()
         const auto refuse = [this](const QString &reason) {
             showMessage(this, withReason(QStringLiteral("数据库恢复失败！"), reason));
         };
-        const QFileInfo ledger(databaseFile());
         if (sameFile(databaseFile(), source)) {
             refuse(QStringLiteral("源文件和目标文件是同一个文件。"));
             return;
         }
         // Only a whole ledger of this program may replace data.mdb: anything else would lose the ledger or
-        // bring in what the program never wrote. The file is opened once: what is checked is what is copied.
+        // bring in what the program never wrote. The chosen file is read once, into a private copy; the key is
+        // tried, the file checked and the restore made on that copy: what is checked is what is restored, and
+        // nothing is ever written beside the chosen file.
+        std::unique_ptr<RestoreCopy> copy;
+        try {
+            const BusyRestore busy(*this, QStringLiteral("正在读取“%1”…").arg(QDir::toNativeSeparators(source)));
+            const QString ledgerPath = databaseFile();
+            runOffWindowThread([&] { copy = std::make_unique<RestoreCopy>(source, ledgerPath); });
+        } catch (const Error &e) {
+            refuse(e.message());
+            return;
+        }
         // A backup of this ledger opens with its key; one this desk holds no key for needs its recovery code.
         const std::optional<LedgerKey> sourceKey =
-            LedgerKeys(*services().secrets).obtain(this, source, true, false, {ledgerKey()});
+            LedgerKeys(*services().secrets).obtain(this, copy->path(), true, false, {ledgerKey()}, source);
         if (!sourceKey) {
             refuse(QStringLiteral("“%1”不是本程序的数据库，或者没有输入它的恢复码。")
                        .arg(QDir::toNativeSeparators(source)));
             return;
         }
         const std::unique_ptr<RestoreSource> restoreSource =
-            ledgerFile(ledgerKey())->openRestoreSource(source, sourceKey->key);
+            ledgerFile(ledgerKey())->openRestoreSource(copy->path(), sourceKey->key);
         QString problem;
+        LedgerSummary fromSource;
+        std::optional<LedgerSummary> fromLedger;
         {
             const BusyRestore busy(*this, QStringLiteral("正在检查“%1”…").arg(QDir::toNativeSeparators(source)));
-            runOffWindowThread([&] { problem = restoreSource->problem(); });
+            const QString ledgerPath = databaseFile();
+            const QByteArray key = ledgerKey();
+            runOffWindowThread([&] {
+                problem = restoreSource->problem();
+                if (!problem.isEmpty())
+                    return;
+                fromSource = restoreSource->summary();
+                try {
+                    fromLedger = ledgerFile(key)->summary(ledgerPath);
+                } catch (const Error &) {
+                    // A ledger lost or damaged: the restore puts the source in its place, the question says so.
+                }
+            });
         }
         if (!problem.isEmpty()) {
             refuse(QStringLiteral("“%1”不是本程序的数据库：%2").arg(QDir::toNativeSeparators(source), problem));
             return;
         }
-        if (ledger.exists() && !askYesNo(this, QStringLiteral("确认文件替换"),
-                                         QStringLiteral("“%1”已经存在。\n要用“%2”替换它吗？")
-                                             .arg(databaseFile(), QDir::toNativeSeparators(source)),
-                                         No, MsgIcon::Warning)) {
+        if (!askYesNo(this, QStringLiteral("确认文件替换"),
+                      restoreQuestion(databaseFile(), source, fromSource, fromLedger), No, MsgIcon::Warning)) {
             refuse(QStringLiteral("没有替换已有的“%1”。").arg(databaseFile()));
             return;
         }
@@ -260,6 +336,7 @@ Tbeifen::BusyRestore::BusyRestore(Tbeifen &window, const QString &what) : m_wind
     m_window.m_busy = true;
     m_window.m_ui->backupSection->setEnabled(false);
     m_window.m_ui->Button1->setEnabled(false);
+    m_window.m_ui->autoBackupList->setEnabled(false);
     m_window.m_ui->BitBtn5->setEnabled(false);
     QProgressBar *bar = m_window.m_ui->restoreProgress;
     bar->setRange(0, 0); // moving to and fro until the copy says how far it is
@@ -273,6 +350,7 @@ Tbeifen::BusyRestore::~BusyRestore()
     m_window.m_ui->restoreProgress->setVisible(false);
     m_window.m_ui->backupSection->setEnabled(true);
     m_window.m_ui->Button1->setEnabled(true);
+    m_window.m_ui->autoBackupList->setEnabled(true);
     m_window.m_ui->BitBtn5->setEnabled(true);
     m_window.m_busy = false;
 }

@@ -3,13 +3,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
+
+class QThread;
 
 namespace Ui {
 class Tbeifen;
 }
 
 namespace vadev {
+
+struct ListedBackup;
 
 // The backup window: copies data.mdb to a file of the user's choosing and a checked backup back into it.
 // Both copies go through the engine under its locks, so another copy of the program sharing data.mdb sees
@@ -55,10 +60,15 @@ private:
     };
 
     void placeCentred();
+    // Lists the automatic backups beside the ledger at once, then their lines as a thread reads them.
+    void listAutoBackups();
+    void showBackupLines(int row, const ListedBackup &backup, qint64 lines);
 
     std::unique_ptr<Ui::Tbeifen> m_ui;
     QString m_lastChosen; // the file chosen last in this window's open dialog
     bool m_busy = false;
+    std::unique_ptr<QThread> m_listing; // reads the listed backups' lines
+    std::atomic<bool> m_stopListing = false;
 };
 
 } // namespace vadev

@@ -46,13 +46,14 @@ void LedgerKeys::keep(const LedgerSecret &secret, const QString &path)
 }
 
 std::optional<LedgerKey> LedgerKeys::obtain(QWidget *parent, const QString &path, bool readOnly, bool keepCode,
-                                            const QList<QByteArray> &alsoTry)
+                                            const QList<QByteArray> &alsoTry, const QString &shownAs)
 {
     if (std::optional<LedgerKey> found = find(path, readOnly, alsoTry))
         return found;
     if (!environmentKey().isEmpty())
         return std::nullopt;
-    RecoveryCodeRequest request{QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), {}};
+    RecoveryCodeRequest request{
+        QDir::toNativeSeparators(QFileInfo(shownAs.isEmpty() ? path : shownAs).absoluteFilePath()), {}};
     for (;;) {
         const QString typed = services().dialogs->askRecoveryCode(parent, request);
         if (typed.trimmed().isEmpty())

@@ -46,9 +46,10 @@ public:
 
     // The key of the ledger at path as find() has it, or as the user's recovery code gives it: asked until a
     // code opens the file or the user gives up (nothing then). A code that opens it is kept on this desk when
-    // keepCode, so the desk asks only once.
+    // keepCode, so the desk asks only once. The user is told of shownAs (path when empty): the file they chose
+    // when path is its private copy.
     std::optional<LedgerKey> obtain(QWidget *parent, const QString &path, bool readOnly, bool keepCode,
-                                    const QList<QByteArray> &alsoTry = {});
+                                    const QList<QByteArray> &alsoTry = {}, const QString &shownAs = {});
 
 private:
     SecretStore &m_store;

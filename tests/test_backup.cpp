@@ -6,6 +6,7 @@
 #include "backup/AutoBackup.h"
 #include "backup/LeftoverFiles.h"
 #include "backup/Tbeifen.h"
+#include "data/RestoreCopy.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
 #include "data/sqlite/LedgerCheck.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,12 +31,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace vadev;
@@ -139,6 +143,28 @@ QStringList filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The rows of the first table in a rich text, each as its cells' texts joined by "|".
+QStringList tableRows(const QString &html)
+{
+    QStringList rows;
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<t[dh][^>]*>(.*?)</t[dh]>"));
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        QStringList cells;
+        const QString inner = r.next().captured(1);
+        for (auto c = cell.globalMatch(inner); c.hasNext();)
+            cells << c.next().captured(1);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The private folders restores copy their sources into, beside the ledger.
+QStringList restoreFolders(Fixture &f)
+{
+    return QDir(f.folder.path()).entryList({QStringLiteral("data.mdb.restore-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -152,6 +178,7 @@ private Q_SLOTS:
     void restore();
     void openDialogRule();
     void leftoverTemporariesRemoved();
+    void sourceInWriteAheadMode();
     void restoreOffWindowThread();
     void hostileSources_data();
     void hostileSources();
@@ -165,6 +192,7 @@ private Q_SLOTS:
     void signOutAcrossRestore();
     void autoBackupRotation();
     void autoBackupsWritten();
+    void autoBackupsListed();
     void autoBackupFailure_data();
     void autoBackupFailure();
 };
@@ -313,6 +341,7 @@ void TestBackup::restore_data()
     const QString failed = QStringLiteral("数据库恢复失败！");
     QTest::newRow("good backup") << "backup" << int(Yes) << ok;
     QTest::newRow("good backup, replace refused") << "backup" << int(No) << failed;
+    QTest::newRow("an unfinished log beside it") << "log beside" << 0 << failed;
     QTest::newRow("the ledger itself") << "itself" << 0 << failed;
     QTest::newRow("a hard link to the ledger") << "hardlink" << 0 << failed;
     QTest::newRow("missing") << "missing" << 0 << QStringLiteral("备份数据库没找到!");
@@ -335,11 +364,13 @@ void TestBackup::restore()
               {5, 5});
     f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("房租"), QString(), {0, 0, 0, 7, 7});
     const QString file = f.path(QStringLiteral("backup file.mdb"));
-    if (source == QLatin1String("backup")) {
+    if (source == QLatin1String("backup") || source == QLatin1String("log beside")) {
         Opened o(f);
         edit(o.window, "Edit1").setText(file);
         click(o.window, "BitBtn1");
         QCOMPARE(f.dialogs->lastText(), QStringLiteral("数据库备份成功！"));
+        if (source == QLatin1String("log beside"))
+            writeFile(file + QStringLiteral("-wal"), QByteArray(4096, 'w'));
     } else if (source == QLatin1String("itself")) {
         QVERIFY(QFile::link(f.path(QStringLiteral("data.mdb")), file));
     } else if (source == QLatin1String("hardlink")) {
@@ -376,6 +407,14 @@ void TestBackup::restore()
         edit(o.window, "Edit2").setText(file);
         click(o.window, "BitBtn5");
         QCOMPARE(f.dialogs->shown.size(), answer ? 2 : 1);
+        if (answer) {
+            // The question sets what the backup holds beside what the ledger holds now.
+            const QStringList rows = tableRows(f.dialogs->shown.first().request.text);
+            for (const char *row : {"行数|2|1", "最早日期|2010-09-01|2010-09-03", "最晚日期|2010-09-02|2010-09-03",
+                                    "收入合计|5.00|1.00", "已收金额|5.00|1.00", "应收账款|0.00|0.00",
+                                    "支出合计|7.00|0.00", "已付金额|7.00|0.00", "应付账款|0.00|0.00"})
+                QVERIFY2(rows.contains(QString::fromUtf8(row)), qPrintable(rows.join(QLatin1Char('\n'))));
+        }
         QVERIFY2(f.dialogs->lastText().startsWith(message), qPrintable(f.dialogs->lastText()));
         if (message == QStringLiteral("数据库恢复失败！"))
             QVERIFY(f.dialogs->lastText().size() > message.size()); // with the reason
@@ -402,6 +441,54 @@ void TestBackup::restore()
         QVERIFY(!QFileInfo::exists(kept));
     }
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("data.mdb-journal"))));
+    QCOMPARE(restoreFolders(f), QStringList());
+}
+
+// A file another tool left in the engine's write-ahead mode restores, and nothing appears beside it: the key,
+// the check and the restore all read a private copy, gone afterwards; the ledger keeps the program's own mode.
+void TestBackup::sourceInWriteAheadMode()
+{
+    Fixture f;
+    f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-01"), QStringLiteral("货款"), QString(), {5, 5});
+    f.addLine(QStringLiteral("支出"), QStringLiteral("2010-09-02"), QStringLiteral("房租"), QString(), {0, 0, 0, 7, 7});
+    const QString stick = f.path(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(stick));
+    const QString source = stick + QStringLiteral("/wal.mdb");
+    writeDatabaseCopy(f.dm().ADOConnection1(), source, databaseKey());
+    {
+        Connection writer;
+        writer.open(source, databaseKey());
+        writer.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        writer.exec(QStringLiteral("UPDATE data SET b='货款2' WHERE b='货款'")); // lands in the log, then the file
+    }
+    const auto entries = [&] { return QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList before = entries();
+    QCOMPARE(before, QStringList{QStringLiteral("wal.mdb")});
+    const QDateTime written = QFileInfo(source).lastModified();
+    {
+        const RestoreCopy copy(source, f.path(QStringLiteral("data.mdb")));
+        const QFileInfo folder(QFileInfo(copy.path()).absolutePath());
+        QCOMPARE(folder.absolutePath(), f.folder.path());
+        QCOMPARE(modeOf(folder.absoluteFilePath()), 0700);
+        QCOMPARE(contents(copy.path()), contents(source));
+        QCOMPARE(restoreFolders(f).size(), 1);
+    }
+    QCOMPARE(restoreFolders(f), QStringList());
+
+    f.dm().ADOConnection1().exec(QStringLiteral("DELETE FROM data"));
+    f.dialogs->answerNext(Yes);
+    Opened o(f);
+    edit(o.window, "Edit2").setText(source);
+    click(o.window, "BitBtn5");
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    QCOMPARE(valueIn(f.path(QStringLiteral("data.mdb")), QStringLiteral("PRAGMA journal_mode")).toString(),
+             QStringLiteral("delete"));
+    o.window->close();
+    QCOMPARE(entries(), before);
+    QCOMPARE(QFileInfo(source).lastModified(), written);
+    QCOMPARE(restoreFolders(f), QStringList());
+    QCOMPARE(f.scalar(QStringLiteral("SELECT group_concat(b, ',') FROM (SELECT b FROM data ORDER BY day1)")),
+             QVariant(QStringLiteral("货款2,房租")));
 }
 
 void TestBackup::restoreOffWindowThread()
@@ -480,6 +567,25 @@ void TestBackup::leftoverTemporariesRemoved()
         QCOMPARE(removed.contains(f.path(QString::fromUtf8(c.name))), c.removed);
     }
     QVERIFY(QFileInfo::exists(f.path(QStringLiteral("data.mdb"))));
+
+    // A restore's private folder goes whole, unless something in it was written within the grace time.
+    const QString oldFolder = f.path(QStringLiteral("data.mdb.restore-Ab3dE9"));
+    const QString busyFolder = f.path(QStringLiteral("data.mdb.restore-Ab3dE8"));
+    for (const QString &folder : {oldFolder, busyFolder}) {
+        QVERIFY(QDir().mkdir(folder));
+        writeFile(folder + QStringLiteral("/beifen.mdb-shm"), "x");
+        QFile file(folder + QStringLiteral("/beifen.mdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    for (const QString &path : {oldFolder + QStringLiteral("/beifen.mdb-shm"), oldFolder}) {
+        const struct timeval times[2] = {{old.toSecsSinceEpoch(), 0}, {old.toSecsSinceEpoch(), 0}};
+        QCOMPARE(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    const QStringList removedFolders =
+        removeLeftoverTemporaries(f.path(QStringLiteral("data.mdb")), QDateTime::currentDateTime().addSecs(-3600));
+    QCOMPARE(removedFolders, QStringList{oldFolder});
+    QVERIFY(QFileInfo::exists(busyFolder + QStringLiteral("/beifen.mdb")));
 }
 
 void TestBackup::openDialogRule()
@@ -876,6 +982,46 @@ void TestBackup::autoBackupsWritten()
     QVERIFY(lines.step());
     QCOMPARE(lines.value(0).toInt(), 1);
     QCOMPARE(contents(ledger), ledgerBytes);
+}
+
+// The automatic backups are listed newest first with their lines; choosing one and pressing restore brings it back.
+void TestBackup::autoBackupsListed()
+{
+    Fixture f;
+    const QString ledger = f.path(QStringLiteral("data.mdb"));
+    const std::unique_ptr<LedgerFile> engine = ledgerFile();
+    AutoBackup backups(ledger, *engine, *f.clock);
+    for (int day = 1; day <= 3; ++day) {
+        f.addLine(QStringLiteral("收入"), QStringLiteral("2010-09-0%1").arg(day), QStringLiteral("第%1天").arg(day),
+                  QString(), {1, 1});
+        f.clock->at = QDateTime(QDate(2010, 9, day), QTime(18, 0));
+        QCOMPARE(backups.write(), QString());
+    }
+    writeFile(AutoBackup::fileIn(backups.folder(), QDate(2010, 8, 31)), QByteArray(4096, 'x'));
+    f.dm().ADOConnection1().exec(QStringLiteral("DELETE FROM data"));
+
+    Opened o(f);
+    auto &list = child<QTreeWidget>(o.window, "autoBackupList");
+    const QStringList expected{QStringLiteral("2010-09-03|3 行"), QStringLiteral("2010-09-02|2 行"),
+                               QStringLiteral("2010-09-01|1 行"), QStringLiteral("2010-08-31|无法读取")};
+    const auto texts = [&] {
+        QStringList shown;
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            shown << list.topLevelItem(row)->text(0) + QLatin1Char('|') + list.topLevelItem(row)->text(1);
+        return shown;
+    };
+    QTRY_COMPARE(texts(), expected);
+
+    // Two clicks: the backup of the second day, then the restore button (and the question, with its figures).
+    list.setCurrentItem(list.topLevelItem(1));
+    QCOMPARE(edit(o.window, "Edit2").text(),
+             QDir::toNativeSeparators(AutoBackup::fileIn(backups.folder(), QDate(2010, 9, 2))));
+    f.dialogs->answerNext(Yes);
+    click(o.window, "BitBtn5");
+    QVERIFY(tableRows(f.dialogs->shown.first().request.text).contains(QStringLiteral("行数|2|0")));
+    QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));
+    o.window->close();
+    QCOMPARE(lineCount(f), 2LL);
 }
 
 void TestBackup::autoBackupFailure_data()

@@ -565,6 +565,16 @@ void TestServer::fileToServerToFile()
     const QString kept =
         source->restoreOver(folder.filePath(QStringLiteral("data.mdb")), QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
     QCOMPARE(engine->openRestoreSource(kept)->problem(), QString()); // the server's ledger before, as a file
+    // The figures the restore's question shows read the same on the server as in the file it came from.
+    const LedgerSummary onServer = engine->summary(QString());
+    const LedgerSummary inFile = source->summary();
+    QCOMPARE(onServer.lines, 2);
+    QCOMPARE(inFile.lines, 2);
+    QCOMPARE(onServer.firstDay, QStringLiteral("2024-01-01"));
+    QCOMPARE(onServer.lastDay, QStringLiteral("2024-02-29"));
+    QCOMPARE(inFile.firstDay, onServer.firstDay);
+    QCOMPARE(inFile.lastDay, onServer.lastDay);
+    QCOMPARE(onServer.sums, inFile.sums);
 
     const auto desk = ledger.openDesk();
     QCOMPARE(desk->ledger().append(line(QStringLiteral("2024-03-01"), QStringLiteral("新"), QStringLiteral("u"))), 10);

@@ -15,6 +15,8 @@
 #include "monthend/windows/CsvImportWindow.h"
 #include "monthend/windows/MonthTotalsWindow.h"
 #include "monthend/windows/UnitBalancesWindow.h"
+#include "platform/QtDialogs.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "report/GridPrintDocument.h"
 #include "report/PrintExportActions.h"
@@ -31,14 +33,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
@@ -98,6 +104,49 @@ void saveUpgradeWindows(const QString &folder, vadev::TupSelfUpgraderLanguage la
     save(*wizard, folder, QStringLiteral("upgrade-completed-") + suffix);
     TupSelfUpgraderWizardForm::destroyInstance();
     settle();
+}
+
+// The automatic backups' lines are read by a thread of the window's own.
+void waitForListedLines(const QTreeWidget &listed)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto reading = [&] {
+        for (int row = 0; row < listed.topLevelItemCount(); ++row)
+            if (listed.topLevelItem(row)->text(1).endsWith(QStringLiteral("…")))
+                return true;
+        return false;
+    };
+    while (reading() && waited.elapsed() < 10000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+// The newest automatic backup chosen and 恢复数据库 pressed: the question with both ledgers' figures is taken, then
+// answered No, so nothing is restored.
+void saveRestoreQuestion(QWidget &backup, QTreeWidget &listed, const QString &folder)
+{
+    listed.setCurrentItem(listed.topLevelItem(0));
+    int boxes = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (boxes++ == 0) {
+            save(*box, folder, QStringLiteral("restore-question"));
+            box->button(QMessageBox::No)->click();
+        } else {
+            box->accept();
+        }
+    });
+    answer.start(100);
+    // The question as a message box on screen, not the printed stand-in the rest of the pictures use.
+    const std::shared_ptr<vadev::Dialogs> printed = vadev::services().dialogs;
+    vadev::useWindowDialogs();
+    backup.findChild<QPushButton *>(QStringLiteral("BitBtn5"))->click();
+    vadev::services().dialogs = printed;
 }
 
 // The print preview's pages and the export's progress window.
@@ -270,7 +319,13 @@ int main(int argc, char *argv[])
         save(*backup, folder, QStringLiteral("backup") + suffix);
         QScrollBar *bar = backup->findChild<QScrollArea *>()->verticalScrollBar();
         bar->setValue(bar->maximum());
+        auto *listed = backup->findChild<QTreeWidget *>(QStringLiteral("autoBackupList"));
+        waitForListedLines(*listed);
         save(*backup, folder, QStringLiteral("backup-restore") + suffix);
+        backup->findChild<QScrollArea *>()->ensureWidgetVisible(listed, 0, 0);
+        save(*backup, folder, QStringLiteral("backup-restore-list") + suffix);
+        if (skin < 0 && listed->topLevelItemCount() > 0)
+            saveRestoreQuestion(*backup, *listed, folder);
         backup->close();
         settle();
     }

@@ -170,6 +170,7 @@ public:
     {
     }
     QString problem() override { return m_check->problem(); }
+    LedgerSummary summary() override { return m_check->summary(); }
     QString restoreOver(const QString &ledger, const QDateTime &when) override
     {
         const ServerAddress address = addressOf(m_folder);
@@ -244,6 +245,22 @@ public:
     std::unique_ptr<RestoreSource> openRestoreSource(const QString &path, const QByteArray &sourceKey) override
     {
         return std::make_unique<ServerRestoreSource>(m_folder, sourceKey.isEmpty() ? m_key : sourceKey, path);
+    }
+    LedgerSummary summary(const QString &) override
+    {
+        PgConnection server(addressOf(m_folder));
+        server.open();
+        const PgResult figures =
+            server.exec("SELECT count(*), coalesce(min(day1)::text, ''), coalesce(max(day1)::text, ''), "
+                        "coalesce(sum(\"1\"), 0), coalesce(sum(\"2\"), 0), coalesce(sum(\"3\"), 0), "
+                        "coalesce(sum(\"4\"), 0), coalesce(sum(\"5\"), 0), coalesce(sum(\"6\"), 0) FROM data");
+        LedgerSummary summary;
+        summary.lines = figures.integer(0, 0);
+        summary.firstDay = figures.text(0, 1);
+        summary.lastDay = figures.text(0, 2);
+        for (int amount = 0; amount < 6; ++amount)
+            summary.sums[static_cast<size_t>(amount)] = serverNumber(figures, 3 + amount).toDouble();
+        return summary;
     }
 
 private:

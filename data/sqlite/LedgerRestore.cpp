@@ -27,6 +27,28 @@ QString freeName(const QString &wanted)
     return name;
 }
 
+bool inWriteAheadMode(const Connection &connection)
+{
+    Statement mode(connection, QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+LedgerSummary summaryOf(const Connection &connection)
+{
+    Statement figures(connection,
+                      QStringLiteral("SELECT count(*), min(day1), max(day1), total(\"1\"), total(\"2\"), total(\"3\"), "
+                                     "total(\"4\"), total(\"5\"), total(\"6\") FROM data"));
+    LedgerSummary summary;
+    if (!figures.step())
+        return summary;
+    summary.lines = figures.value(0).toLongLong();
+    summary.firstDay = figures.value(1).toString();
+    summary.lastDay = figures.value(2).toString();
+    for (int amount = 0; amount < 6; ++amount)
+        summary.sums[static_cast<size_t>(amount)] = figures.value(3 + amount).toDouble();
+    return summary;
+}
+
 // Only this says the file itself cannot be a ledger; a lock or a full disk says nothing about the file.
 bool unreadable(const DbError &e)
 {
@@ -91,6 +113,17 @@ public:
     {
         try {
             m_connection.openReadOnly(path, sourceKey);
+            if (inWriteAheadMode(m_connection)) {
+                // The mode lives in the file's first page, which the restore copies into the ledger: the ledger
+                // would then keep its log in two more files beside it. The source is the program's own private
+                // copy (RestoreCopy.h), so it takes the ledger's journal mode first.
+                m_connection.close();
+                {
+                    Connection settle;
+                    settle.open(path, sourceKey);
+                }
+                m_connection.openReadOnly(path, sourceKey);
+            }
             // One read transaction from the check to the copy: what was checked is what is copied, even while
             // another connection writes the file.
             m_connection.exec(QStringLiteral("BEGIN"));
@@ -106,6 +139,13 @@ public:
         if (!m_openProblem.isEmpty())
             return m_openProblem;
         return ledgerProblem(m_connection);
+    }
+
+    LedgerSummary summary() override
+    {
+        if (!m_openProblem.isEmpty())
+            throw Error(m_openProblem);
+        return summaryOf(m_connection);
     }
 
     QString restoreOver(const QString &ledger, const QDateTime &when) override
@@ -139,6 +179,13 @@ public:
     std::unique_ptr<RestoreSource> openRestoreSource(const QString &path, const QByteArray &sourceKey) override
     {
         return std::make_unique<SqliteRestoreSource>(path, sourceKey.isEmpty() ? m_key : sourceKey, m_key);
+    }
+
+    LedgerSummary summary(const QString &ledger) override
+    {
+        Connection reader;
+        reader.openReadOnly(ledger, m_key);
+        return summaryOf(reader);
     }
 
 private:
