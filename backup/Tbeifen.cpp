@@ -273,8 +273,7 @@ void Tbeifen::BitBtn5Click()
                        .arg(QDir::toNativeSeparators(source)));
             return;
         }
-        const std::unique_ptr<RestoreSource> restoreSource =
-            ledgerFile(ledgerKey())->openRestoreSource(copy->path(), sourceKey->key);
+        std::unique_ptr<RestoreSource> restoreSource;
         QString problem;
         LedgerSummary fromSource;
         std::optional<LedgerSummary> fromLedger;
@@ -283,6 +282,8 @@ void Tbeifen::BitBtn5Click()
             const QString ledgerPath = databaseFile();
             const QByteArray key = ledgerKey();
             runOffWindowThread([&] {
+                // Opening derives the file key from the ledger key, which takes a noticeable moment.
+                restoreSource = ledgerFile(key)->openRestoreSource(copy->path(), sourceKey->key);
                 problem = restoreSource->problem();
                 if (!problem.isEmpty())
                     return;

@@ -1,9 +1,14 @@
-// A worker for the kill -9 run (run.sh): writes, backs up or restores a ledger in a loop, telling on standard output
-// what it has finished, so that the run can kill it at any moment and count what was lost.
+// A worker for the kill -9 run (run.sh): writes, backs up, restores or moves a ledger to another key in a loop,
+// telling on standard output what it has finished, so that the run can kill it at any moment and count what was lost.
+#include "backup/AutoBackup.h"
+#include "backup/LeftoverFiles.h"
+#include "data/LedgerKeys.h"
+#include "data/RestoreCopy.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/DatabaseCopy.h"
 #include "data/sqlite/LedgerCheck.h"
 #include "data/sqlite/LedgerRestore.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
@@ -12,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 using namespace vadev;
 
@@ -57,37 +63,79 @@ qint64 number(const Connection &connection, const QString &sql)
     }
 }
 
+// As the backup window restores: from a private copy of the source, checked and copied in one read.
 [[noreturn]] void restore(const QString &ledger, const QString &source)
 {
     for (int n = 1;; ++n) {
-        const QString problem = ledgerProblem(source, databaseKey());
+        const RestoreCopy copy(source, ledger);
+        const std::unique_ptr<RestoreSource> checked = ledgerFile(databaseKey())->openRestoreSource(copy.path());
+        const QString problem = checked->problem();
         if (!problem.isEmpty())
             throw Error(problem);
-        told(restoreLedger(source, ledger, databaseKey(), QDateTime::currentDateTime()));
+        told(checked->restoreOver(ledger, QDateTime::currentDateTime()));
     }
 }
 
-// "ok LINES CRASHLINES PAIRS MAXPAIR" for a whole ledger, or "bad REASON" (the reason also on standard error).
-void check(const QString &ledger)
+// The daily backups as the program writes them, on a clock a day further each time: the rotation removes old
+// copies while the run kills.
+class NextDays final : public Clock {
+public:
+    QDateTime now() const override { return at; }
+    QDateTime at;
+};
+
+[[noreturn]] void autoBackup(const QString &ledger)
+{
+    const std::unique_ptr<LedgerFile> engine = ledgerFile(databaseKey());
+    NextDays clock;
+    const QList<QDate> written = AutoBackup::datesIn(AutoBackup::folderFor(ledger));
+    clock.at = QDateTime(written.isEmpty() ? QDate(2010, 1, 1) : written.first().addDays(1), QTime(18, 0));
+    AutoBackup backups(ledger, *engine, clock);
+    for (;;) {
+        const QString problem = backups.write();
+        if (!problem.isEmpty())
+            throw Error(problem);
+        told(clock.today().toString(Qt::ISODate));
+        clock.at = clock.at.addDays(1);
+    }
+}
+
+// The ledger moved from whichever of the two keys opens it to the other, again and again.
+[[noreturn]] void keyMove(const QString &ledger, const QByteArray &first, const QByteArray &second)
+{
+    for (;;) {
+        const bool underFirst = keyOpens(ledger, first, false);
+        const QByteArray &to = underFirst ? second : first;
+        moveLedgerToKey(ledger, underFirst ? first : second, to, [&] { told(QStringLiteral("holding new key")); });
+        told(QStringLiteral("moved"));
+    }
+}
+
+// "ok LINES CRASHLINES PAIRS MAXPAIR ACCOUNTS LOGROWS KEY" for a whole ledger, KEY the index of the key of keys that
+// opens it; or "bad REASON" (the reason also on standard error).
+void check(const QString &ledger, const QList<QByteArray> &keys)
 {
     // Checked as the program finds it on its next start: opening it rolls back a journal a killed writer left.
-    {
-        Connection opening;
-        opening.open(ledger, databaseKey());
-    }
-    const QString problem = ledgerProblem(ledger, databaseKey());
+    qsizetype keyIndex = 0;
+    while (keyIndex < keys.size() && !keyOpens(ledger, keys[keyIndex], false))
+        ++keyIndex;
+    const QString problem =
+        keyIndex < keys.size() ? ledgerProblem(ledger, keys[keyIndex]) : QStringLiteral("none of the keys opens it");
     if (!problem.isEmpty()) {
         told(QStringLiteral("bad ") + problem);
         std::fprintf(stderr, "%s: %s\n", qPrintable(ledger), qPrintable(problem));
         return;
     }
     Connection connection;
-    connection.openReadOnly(ledger, databaseKey());
-    told(QStringLiteral("ok %1 %2 %3 %4")
+    connection.openReadOnly(ledger, keys[keyIndex]);
+    told(QStringLiteral("ok %1 %2 %3 %4 %5 %6 %7")
              .arg(number(connection, QStringLiteral("SELECT count(*) FROM data")))
              .arg(number(connection, QStringLiteral("SELECT count(*) FROM data WHERE c='crash'")))
              .arg(number(connection, QStringLiteral("SELECT count(DISTINCT \"1\") FROM data WHERE c='crash'")))
-             .arg(number(connection, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data WHERE c='crash'"))));
+             .arg(number(connection, QStringLiteral("SELECT coalesce(max(\"1\"), 0) FROM data WHERE c='crash'")))
+             .arg(number(connection, QStringLiteral("SELECT count(*) FROM userdb")))
+             .arg(number(connection, QStringLiteral("SELECT count(*) FROM rz")))
+             .arg(keyIndex));
 }
 } // namespace
 
@@ -102,8 +150,24 @@ int main(int argc, char **argv)
             backup(args[1], args[2]);
         if (args.size() == 3 && args[0] == QLatin1String("restore"))
             restore(args[1], args[2]);
-        if (args.size() == 2 && args[0] == QLatin1String("check")) {
-            check(args[1]);
+        if (args.size() == 2 && args[0] == QLatin1String("autobackup"))
+            autoBackup(args[1]);
+        if (args.size() == 4 && args[0] == QLatin1String("keymove"))
+            keyMove(args[1], args[2].toUtf8(), args[3].toUtf8());
+        if (args.size() == 4 && args[0] == QLatin1String("rekey")) {
+            moveLedgerToKey(args[1], args[2].toUtf8(), args[3].toUtf8(), [] {});
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("cleanup")) {
+            for (const QString &removed : removeLeftoverTemporaries(args[1], QDateTime::currentDateTime()))
+                told(removed);
+            return 0;
+        }
+        if (args.size() >= 2 && args[0] == QLatin1String("check")) {
+            QList<QByteArray> keys{databaseKey()};
+            for (const QString &key : args.mid(2))
+                keys << key.toUtf8();
+            check(args[1], keys);
             return 0;
         }
     } catch (const Error &e) {
@@ -111,6 +175,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: crash_worker write LEDGER | backup LEDGER FOLDER | restore LEDGER SOURCE | check FILE\n");
+                 "usage: crash_worker write LEDGER | backup LEDGER FOLDER | restore LEDGER SOURCE | autobackup LEDGER |"
+                 " keymove LEDGER KEY1 KEY2 | rekey LEDGER FROM TO | cleanup LEDGER | check FILE [OTHER_KEY...]\n");
     return 2;
 }
