@@ -20,7 +20,7 @@ QList<ListedBackup> autoBackupsOf(const QString &ledger)
 qint64 linesInBackup(const QString &path, const QByteArray &key)
 {
     try {
-        return summariseBackup(path, key).lines;
+        return linesInBackupFile(path, key);
     } catch (const Error &) {
         return -1; // listed all the same: choosing it says why it cannot be restored
     }

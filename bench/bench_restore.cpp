@@ -58,12 +58,15 @@ void stepByStep(const QString &ledger, const QString &source)
     LedgerSummary fromLedger;
     const double sourceSummaryMs = timedMs([&] { fromSource = checked->summary(); });
     const double ledgerSummaryMs = timedMs([&] { fromLedger = engine->summary(ledger); });
+    qint64 listedLines = 0;
+    const double listedMs = timedMs([&] { listedLines = linesInBackupFile(copy->path(), databaseKey()); });
     QString kept;
     const double restoreMs = timedMs([&] { kept = checked->restoreOver(ledger, QDateTime::currentDateTime()); });
     std::printf("step by step: private copy %.0f ms, open %.0f ms, check %.0f ms (%s), source summary %.0f ms "
-                "(%lld lines), ledger summary %.0f ms (%lld lines), restore %.0f ms (kept copy and copy in)\n",
+                "(%lld lines), ledger summary %.0f ms (%lld lines), restore %.0f ms (kept copy and copy in); the "
+                "source's lines as the backup list counts them %.0f ms (%lld)\n",
                 copyMs, openMs, checkMs, problem.isEmpty() ? "whole" : qPrintable(problem), sourceSummaryMs,
-                fromSource.lines, ledgerSummaryMs, fromLedger.lines, restoreMs);
+                fromSource.lines, ledgerSummaryMs, fromLedger.lines, restoreMs, listedMs, listedLines);
     checked.reset();
     QFile::remove(kept);
 }

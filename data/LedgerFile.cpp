@@ -24,11 +24,6 @@ std::unique_ptr<LedgerFile> ledgerFile(const QByteArray &key)
     return sqliteLedgerFile(key);
 }
 
-LedgerSummary summariseBackup(const QString &path, const QByteArray &key)
-{
-    return sqliteLedgerFile(key)->summary(path);
-}
-
 QString keptLedgerName(const QString &ledger, const QDateTime &when)
 {
     return ledger + QStringLiteral(".before-restore-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));

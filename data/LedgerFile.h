@@ -66,9 +66,9 @@ public:
 // The file engine with the given key.
 std::unique_ptr<LedgerFile> ledgerFile(const QByteArray &key = databaseKey());
 
-// What the backup file at path holds, read without writing it: backups are files whatever engine keeps the ledger.
-// Throws DbError when it cannot be read with key.
-LedgerSummary summariseBackup(const QString &path, const QByteArray &key);
+// How many lines the backup file at path holds, read without writing it: backups are files whatever engine keeps
+// the ledger. Throws DbError when it cannot be read with key.
+qint64 linesInBackupFile(const QString &path, const QByteArray &key);
 
 // The dated name under which a ledger replaced at when is kept beside it: data.mdb.before-restore-YYYYMMDD-HHMMSS.
 QString keptLedgerName(const QString &ledger, const QDateTime &when);

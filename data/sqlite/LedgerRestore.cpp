@@ -193,6 +193,16 @@ private:
 };
 } // namespace
 
+qint64 linesInBackupFile(const QString &path, const QByteArray &key)
+{
+    Connection reader;
+    reader.openReadOnly(path, key);
+    // The engine counts over its smallest index, fewer pages than the sums read: the backup window counts
+    // every backup it lists.
+    Statement lines(reader, QStringLiteral("SELECT count(*) FROM data"));
+    return lines.step() ? lines.value(0).toLongLong() : 0;
+}
+
 std::unique_ptr<LedgerFile> sqliteLedgerFile(const QByteArray &key)
 {
     return std::make_unique<SqliteLedgerFile>(key);
