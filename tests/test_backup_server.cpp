@@ -88,6 +88,7 @@ void TestBackupServer::restoreOntoTheServer()
     });
     timer.start(0);
     f.dialogs->clear();
+    f.dialogs->answerNext(Yes); // the question with both ledgers' figures
     child<QAbstractButton>(window, "BitBtn5").click();
     timer.stop();
     QVERIFY2(f.dialogs->lastText().startsWith(QStringLiteral("数据库恢复成功！")), qPrintable(f.dialogs->lastText()));

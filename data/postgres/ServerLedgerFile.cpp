@@ -259,7 +259,7 @@ public:
         summary.firstDay = figures.text(0, 1);
         summary.lastDay = figures.text(0, 2);
         for (int amount = 0; amount < 6; ++amount)
-            summary.sums[static_cast<size_t>(amount)] = serverNumber(figures, 3 + amount).toDouble();
+            summary.sums[static_cast<size_t>(amount)] = figures.text(0, 3 + amount).toDouble();
         return summary;
     }
 
