@@ -55,6 +55,7 @@ void Dataset::clearRows()
     m_loadedQuery.reset();
     m_shownQuery.reset();
     m_newestOnly = false;
+    m_keptTotals.reset();
 }
 
 void Dataset::fill(const std::function<void()> &read)
@@ -115,6 +116,7 @@ void Dataset::takeRows(Dataset &from)
     m_shownQuery = from.m_shownQuery;
     m_loadStamp = from.m_loadStamp;
     m_newestOnly = from.m_newestOnly;
+    m_keptTotals = from.m_keptTotals;
     m_loadOrder = std::move(from.m_loadOrder);
     m_statementOrder = std::move(from.m_statementOrder);
     m_order = std::move(from.m_order);
@@ -127,6 +129,19 @@ void Dataset::takeRows(Dataset &from)
     from.clearRows();
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
+}
+
+void Dataset::setKeptTotals(const std::optional<KeptTotals> &totals)
+{
+    if (m_keptTotals == totals)
+        return;
+    m_keptTotals = totals;
+    Q_EMIT keptTotalsChanged();
+}
+
+void Dataset::forgetKeptTotals()
+{
+    m_keptTotals.reset(); // whoever hears of the row's change counts again
 }
 
 void Dataset::showAllStored()
@@ -150,6 +165,7 @@ void Dataset::close()
 void Dataset::showStoredRows(std::vector<int> rows, const LedgerQuery &query)
 {
     requireOpen();
+    forgetKeptTotals();
     m_shownQuery = query;
     m_statementOrder = std::move(rows);
     m_order = m_statementOrder;
@@ -424,6 +440,7 @@ void Dataset::post(const QVariantMap &values)
 void Dataset::reloadRow(int row)
 {
     refetchRow(row);
+    forgetKeptTotals();
     Q_EMIT rowChanged(row);
 }
 
@@ -446,6 +463,7 @@ void Dataset::deleteCurrent()
 void Dataset::removeCurrentRow()
 {
     const int row = m_current;
+    forgetKeptTotals();
     Q_EMIT rowAboutToBeRemoved(row);
     m_order.erase(m_order.begin() + row);
     m_current = m_order.empty() ? -1 : std::min(row, recordCount() - 1);
@@ -459,6 +477,7 @@ void Dataset::appendRow(const std::vector<QVariant> &cells)
     for (size_t c = 0; c < m_columns.size(); ++c)
         m_columns[c].append(c < cells.size() ? cells[c] : QVariant());
     ++m_storedRows;
+    forgetKeptTotals();
     m_statementOrder.push_back(stored);
     m_order.push_back(stored);
     const int row = recordCount() - 1;

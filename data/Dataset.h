@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "data/Column.h"
+#include "data/KeptTotals.h"
 #include "data/LedgerQuery.h"
 #include "data/ReadRow.h"
 
@@ -55,6 +56,10 @@ public:
     void setLoadedQuery(const LedgerQuery &query, quint64 stamp, bool newestOnly = false);
     // Whether the rows are only the newest lines of the loaded query, the rest still to come.
     bool newestOnly() const { return m_newestOnly; }
+    // The totals of every line the loaded query finds, as the store keeps them, while only the newest are here.
+    // Forgotten at the next load and at any change of a row here: they are of the lines as they were read.
+    const std::optional<KeptTotals> &keptTotals() const { return m_keptTotals; }
+    void setKeptTotals(const std::optional<KeptTotals> &totals);
     // Takes every row, field and load fact of another dataset (filled on another thread, say), which is left
     // closed; this one keeps its name, writer and update table, and shows the rows from the last one current.
     void takeRows(Dataset &from);
@@ -115,6 +120,7 @@ Q_SIGNALS:
     void rowRemoved(int row);
     void rowAppended(int row);
     void currentChanged(int row);
+    void keptTotalsChanged();
 
 protected:
     void requireOpen() const;
@@ -129,6 +135,7 @@ protected:
     void sortTexts(int column);
     void refetchRow(int row);
     void removeCurrentRow();
+    void forgetKeptTotals();
 
     QString m_name;
     RowWriter *m_writer = nullptr;
@@ -142,6 +149,7 @@ protected:
     std::optional<LedgerQuery> m_shownQuery;
     quint64 m_loadStamp = 0;
     bool m_newestOnly = false;
+    std::optional<KeptTotals> m_keptTotals;
     std::vector<int> m_loadOrder;      // stored rows in the order of the load
     std::vector<int> m_statementOrder; // stored rows in the order of the query shown
     std::vector<int> m_order;          // shown position -> stored row

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/KeptTotals.h"
 #include "data/LedgerQuery.h"
 #include "data/ReadRow.h"
 
@@ -7,6 +8,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vadev {
@@ -45,6 +47,9 @@ public:
     // without one adds an empty text.
     virtual QStringList summaries() = 0;
     virtual QStringList units() = 0;
+    // The whole ledger's kept totals now; nothing where the engine keeps none or they cannot be exact (a value
+    // that is no plain amount, or sums beyond what the engine holds exactly): the lines must be summed then.
+    virtual std::optional<KeptTotals> keptTotals() { return std::nullopt; }
     // Differs from an earlier answer whenever the ledger was written since, by this or another connection.
     virtual quint64 changeStamp() const = 0;
 };

@@ -7,6 +7,7 @@
 #include "data/sqlite/Schema.h"
 #include "data/sqlite/SqlDataset.h"
 #include "data/sqlite/SqliteAccounts.h"
+#include "data/sqlite/SqliteKeptTotals.h"
 #include "data/sqlite/SqliteLedgerStore.h"
 
 #include <QDir>
@@ -33,12 +34,13 @@ void requireLedgerTables(Connection &connection, const QString &path)
     }
 }
 
-// A ledger made before the list indexes gets them; a file that cannot take them now (read-only, another
-// copy writing) is only slower, so that is no reason to stop.
+// A ledger made before the list indexes or the kept totals gets them; a file that cannot take them now
+// (read-only, another copy writing) is only slower, so that is no reason to stop.
 void addMissingIndexes(Connection &connection)
 {
     try {
         addListIndexes(connection);
+        addMissingKeptTotals(connection);
     } catch (const DbError &) {
     }
 }

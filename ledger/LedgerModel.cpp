@@ -4,6 +4,8 @@
 #include "ledger/LedgerColumns.h"
 #include "platform/Text.h"
 
+#include <cstdlib>
+
 namespace vadev {
 
 namespace {
@@ -53,6 +55,10 @@ void LedgerModel::setDataset(Dataset *dataset)
         connect(dataset, &Dataset::rowAboutToBeRemoved, this, &LedgerModel::datasetRowAboutToBeRemoved);
         connect(dataset, &Dataset::rowRemoved, this, &LedgerModel::datasetRowRemoved);
         connect(dataset, &Dataset::rowAppended, this, &LedgerModel::datasetRowAppended);
+        connect(dataset, &Dataset::keptTotalsChanged, this, [this] {
+            recomputeSums();
+            Q_EMIT footerChanged();
+        });
         connect(dataset, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_rows = 0;
@@ -83,6 +89,15 @@ void LedgerModel::recomputeSums()
         sum.clear();
     if (!m_dataset || !m_dataset->isOpen())
         return;
+    if (useKeptTotals()) {
+        for (int c = 0; c < columns; ++c) {
+            const char *field = ledgerColumns()[static_cast<size_t>(c)].field;
+            const int amount = ledgerColumns()[static_cast<size_t>(c)].summed ? std::atoi(field) : 0;
+            if (amount >= 1 && amount <= KeptTotals::amounts)
+                m_sums[static_cast<size_t>(c)].addExact(m_dataset->keptTotals()->tenThousandths[size_t(amount - 1)]);
+        }
+        return;
+    }
     std::array<std::pair<int, FixedSum *>, columns> summed{};
     size_t count = 0;
     for (int c = 0; c < columns; ++c) {
@@ -247,9 +262,14 @@ void LedgerModel::setFooterFixedText(int column, const QString &text)
     Q_EMIT footerChanged();
 }
 
+bool LedgerModel::useKeptTotals() const
+{
+    return m_dataset && m_dataset->isOpen() && m_dataset->newestOnly() && m_dataset->keptTotals();
+}
+
 bool LedgerModel::footerCounting() const
 {
-    return m_dataset && m_dataset->isOpen() && m_dataset->newestOnly();
+    return m_dataset && m_dataset->isOpen() && m_dataset->newestOnly() && !useKeptTotals();
 }
 
 QString LedgerModel::footerDisplayText(int column) const

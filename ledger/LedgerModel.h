@@ -38,7 +38,8 @@ public:
     // A row is pale green when its income total rounds (ties to even) to 0; a missing value counts as 0.
     static bool isPaleGreen(const QVariant &income);
 
-    // Whether the footer's sums wait for the rest of a load: the dataset holds only the newest lines.
+    // Whether the footer's sums wait for the rest of a load: the dataset holds only the newest lines, and no
+    // totals the store keeps for all of them.
     bool footerCounting() const;
     // The footer: sums of the amount columns ("0" while the dataset is closed, "计算中…" while counting) and
     // the balance text.
@@ -59,6 +60,7 @@ private:
     void datasetRowAppended(int row);
     void mapFields();
     void recomputeSums();
+    bool useKeptTotals() const;
     QVariant cell(int row, int column) const;
 
     QPointer<Dataset> m_dataset;

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void fitting_data();
     void fitting();
     void sumsOfAHundredThousandLinesShowWhole();
+    void wholeLedgerSumsShowWithTheFirstRows_data();
+    void wholeLedgerSumsShowWithTheFirstRows();
     void cutTextsHaveTooltips();
     void figuresWiderThanTheirSumHaveTooltips();
 };
@@ -136,6 +138,41 @@ void TestGridText::sumsOfAHundredThousandLinesShowWhole()
     checkFooter("unit column hidden");
     grid.toggleColumn(3);
     checkFooter("unit column shown again");
+}
+
+void TestGridText::wholeLedgerSumsShowWithTheFirstRows_data()
+{
+    QTest::addColumn<bool>("oddValue");
+    QTest::newRow("kept totals") << false;
+    QTest::newRow("a text among the amounts: counted after the load") << true;
+}
+
+void TestGridText::wholeLedgerSumsShowWithTheFirstRows()
+{
+    QFETCH(bool, oddValue);
+    Fixture f;
+    addDemoLines(f.dm().ADOConnection1(), 5000);
+    if (oddValue)
+        f.dm().ADOConnection1().exec(QStringLiteral("UPDATE data SET \"4\"='n/a' WHERE id=7"));
+    Window w(f);
+    w.form.refresh();
+    LedgerGrid &grid = w.grid();
+    QVERIFY(grid.model()->rowCount() < 5000); // the newest lines only, the rest still being read
+    const auto sums = [&] {
+        QStringList texts;
+        for (int c = 0; c < int(ledgerColumns().size()); ++c)
+            if (ledgerColumns()[size_t(c)].summed)
+                texts << grid.footerDisplayText(c);
+        return texts;
+    };
+    const QStringList first = sums();
+    QTRY_COMPARE_WITH_TIMEOUT(grid.model()->rowCount(), 5000, 60000);
+    const QStringList loaded = sums();
+    QVERIFY(!loaded.contains(QStringLiteral("计算中…")));
+    if (oddValue)
+        QCOMPARE(first, QStringList(loaded.size(), QStringLiteral("计算中…")));
+    else
+        QCOMPARE(first, loaded);
 }
 
 void TestGridText::cutTextsHaveTooltips()

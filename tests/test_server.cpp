@@ -1,6 +1,7 @@
 // The ledger on a database server beside the ledger in its file: one table of cases for the stores' contract run
 // on both engines, then what only the server has (row versions between desks, an insert sent twice, notices from
-// other desks, a broken connection, the schema's owner, the settings file and the server's error codes).
+// other desks, a broken connection, the schema's owner, the settings file and the server's error codes), and the
+// kept totals of both engines against a sum of the lines.
 #include "support/PgTestServer.h"
 
 #include "data/AccountStore.h"
@@ -17,11 +18,14 @@
 #include "data/postgres/ServerAddress.h"
 #include "data/postgres/ServerLedgerFile.h"
 #include "data/sqlite/Connection.h"
+#include "data/sqlite/LedgerRestore.h"
 #include "data/sqlite/Schema.h"
 #include "ledger/BackgroundLoad.h"
 #include "ledger/LoadedLinesFilter.h"
+#include "ledger/FooterSums.h"
 #include "platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +60,22 @@ public:
         return desk;
     }
     const ServerAddress &address() const { return m_address; }
+    bool onServer() const { return m_onServer; }
+    // Puts the ledger file at source in place of this ledger, as the backup window's restore does.
+    void restoreFrom(const QString &source) const
+    {
+        const QString folder = m_folder.path();
+        std::unique_ptr<LedgerFile> engine;
+        if (m_onServer) {
+            writeServerAddress(folder, m_address);
+            engine = serverLedgerFile(folder, databaseKey());
+        } else {
+            engine = sqliteLedgerFile(databaseKey());
+        }
+        const auto from = engine->openRestoreSource(source);
+        QCOMPARE(from->problem(), QString());
+        from->restoreOver(m_folder.filePath(QStringLiteral("data.mdb")), QDateTime::currentDateTime());
+    }
 
 private:
     bool m_onServer;
@@ -127,6 +147,9 @@ private Q_SLOTS:
     void deskCannotChangeTheSchema();
     void oneRestoreAtATime();
     void networkOnlyOverVerifiedTls();
+    void keptTotalsEqualTheLines_data();
+    void keptTotalsEqualTheLines();
+    void keptTotalsNotKeptForOddValues();
     void settings_data();
     void settings();
     void settingsFileMustBePrivate();
@@ -616,6 +639,179 @@ void TestServer::oneRestoreAtATime()
     QVERIFY(!QFile::exists(keptLedgerName(ledgerPath, when)));
     desk->ledger().load(desk->ledgerView(), LedgerQuery::allLines());
     QCOMPARE(column(desk->ledgerView(), "b"), QStringList{"留着"});
+}
+
+namespace {
+// The kept totals as a scan of every line finds them, summed as the footer sums.
+KeptTotals scannedTotals(LedgerStore &store)
+{
+    Dataset all(QStringLiteral("all"));
+    store.load(all, LedgerQuery::allLines());
+    KeptTotals totals;
+    totals.lines = all.recordCount();
+    for (int i = 0; i < KeptTotals::amounts; ++i) {
+        FixedSum sum;
+        const int field = all.fieldIndex(QString::number(i + 1));
+        for (int row = 0; row < all.recordCount(); ++row)
+            sum.add(all.number(row, field));
+        totals.tenThousandths[static_cast<size_t>(i)] = sum.tenThousandths();
+    }
+    return totals;
+}
+
+QString describe(const std::optional<KeptTotals> &totals)
+{
+    if (!totals)
+        return QStringLiteral("none");
+    QStringList parts{QString::number(totals->lines)};
+    for (const KeptTotals::Exact sum : totals->tenThousandths)
+        parts << QString::number(static_cast<qint64>(sum));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Amounts whose ten-thousandths end in a half (ties to even either way), negative ones, missing ones.
+QVariantMap amounts(const QString &day, double income, double received, double expense)
+{
+    QVariantMap values = line(day, QStringLiteral("摘要"), QStringLiteral("单位"), income);
+    values[QStringLiteral("2")] = received;
+    values[QStringLiteral("3")] = QVariant();
+    values[QStringLiteral("4")] = expense;
+    values[QStringLiteral("6")] = -expense;
+    return values;
+}
+
+// A ledger file with lines as a restore source gives it: its kept totals dropped or made wrong behind the triggers.
+QString restoreSource(const QString &folder, bool withTotals)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("source.mdb"));
+    createDatabase(path, databaseKey());
+    Connection file;
+    file.open(path, databaseKey());
+    addDemoLines(file, 300, 7);
+    if (withTotals) {
+        file.exec(QStringLiteral("UPDATE ledger_totals SET lines = lines + 5, s1 = s1 + 123456"));
+    } else {
+        for (const char *trigger : {"data_totals_insert", "data_totals_delete", "data_totals_update"})
+            file.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+        file.exec(QStringLiteral("DROP TABLE ledger_totals"));
+    }
+    return path;
+}
+
+enum class TotalsCase { Writes, TwoDesks, RestoreWithoutTotals, RestoreWithWrongTotals, OlderFile };
+} // namespace
+
+Q_DECLARE_METATYPE(TotalsCase)
+
+void TestServer::keptTotalsEqualTheLines_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<TotalsCase>("what");
+    const std::pair<const char *, TotalsCase> cases[] = {
+        {"insert, modify, delete", TotalsCase::Writes},
+        {"two desks", TotalsCase::TwoDesks},
+        {"restore of a file without totals", TotalsCase::RestoreWithoutTotals},
+        {"restore of a file with wrong totals", TotalsCase::RestoreWithWrongTotals},
+    };
+    for (const QString &engine : {QStringLiteral("file"), QStringLiteral("server")})
+        for (const auto &[name, what] : cases)
+            QTest::newRow(qPrintable(engineRowName(engine, name))) << engine << what;
+    QTest::newRow("file opened by this version after an older one") << QStringLiteral("file") << TotalsCase::OlderFile;
+}
+
+void TestServer::keptTotalsEqualTheLines()
+{
+    QFETCH(QString, engine);
+    QFETCH(TotalsCase, what);
+    const Ledger ledger(engine);
+    auto desk = ledger.openDesk();
+    const auto check = [&](const char *step) {
+        const std::optional<KeptTotals> kept = desk->ledger().keptTotals();
+        const KeptTotals scanned = scannedTotals(desk->ledger());
+        QVERIFY2(
+            kept == scanned,
+            qPrintable(
+                QStringLiteral("%1: kept %2, lines %3").arg(QLatin1String(step), describe(kept), describe(scanned))));
+    };
+    check("empty");
+    switch (what) {
+    case TotalsCase::Writes: {
+        desk->ledger().append(amounts(QStringLiteral("2024-01-01"), 0.00005, 0.00015, 1.25));
+        desk->ledger().appendAll({amounts(QStringLiteral("2024-01-02"), 99999999999.9999, -0.00025, 0.1),
+                                  amounts(QStringLiteral("2024-01-03"), 100.1, 0.3, 0.0)});
+        check("inserted");
+        Dataset &view = desk->ledgerView();
+        desk->ledger().load(view, LedgerQuery::allLines());
+        view.first();
+        view.post({{QStringLiteral("1"), 7.00035}, {QStringLiteral("4"), QVariant()}});
+        check("modified");
+        view.post({{QStringLiteral("b"), QStringLiteral("只改摘要")}});
+        check("modified without an amount");
+        view.last();
+        view.deleteCurrent();
+        check("deleted");
+        break;
+    }
+    case TotalsCase::TwoDesks: {
+        const auto other = ledger.openDesk();
+        desk->ledger().append(amounts(QStringLiteral("2024-01-01"), 1.5, 0.5, 0.0));
+        other->ledger().append(amounts(QStringLiteral("2024-01-01"), 2.25, 0.0, 3.0));
+        Dataset &view = other->ledgerView();
+        other->ledger().load(view, LedgerQuery::allLines());
+        view.first(); // the first desk's line, changed and then deleted by the second
+        view.post({{QStringLiteral("1"), 9.0001}});
+        desk->ledger().append(amounts(QStringLiteral("2024-01-02"), 4.0, 4.0, 0.0));
+        check("both desks wrote");
+        view.first();
+        view.deleteCurrent();
+        check("the second desk deleted the first one's line");
+        break;
+    }
+    case TotalsCase::RestoreWithoutTotals:
+    case TotalsCase::RestoreWithWrongTotals: {
+        QTemporaryDir folder;
+        desk->ledger().append(amounts(QStringLiteral("2020-01-01"), 77.0, 1.0, 2.0)); // replaced by the restore
+        const QString source = restoreSource(folder.path(), what == TotalsCase::RestoreWithWrongTotals);
+        desk.reset();
+        ledger.restoreFrom(source);
+        desk = ledger.openDesk();
+        check("restored");
+        desk->ledger().append(amounts(QStringLiteral("2030-01-01"), 5.0, 5.0, 0.0));
+        check("written after the restore");
+        break;
+    }
+    case TotalsCase::OlderFile: {
+        QTemporaryDir folder;
+        const QString older = restoreSource(folder.path(), false);
+        desk.reset();
+        // What a copy of an earlier version left: lines, no totals. Opening it makes them.
+        Tdmfm opened(older);
+        opened.openLedgerTable();
+        QVERIFY(opened.ledger().keptTotals());
+        QCOMPARE(describe(opened.ledger().keptTotals()), describe(scannedTotals(opened.ledger())));
+        opened.ledger().append(amounts(QStringLiteral("2030-01-01"), 5.0, 5.0, 0.0));
+        QCOMPARE(describe(opened.ledger().keptTotals()), describe(scannedTotals(opened.ledger())));
+        break;
+    }
+    }
+}
+
+void TestServer::keptTotalsNotKeptForOddValues()
+{
+    // A file written by another tool may hold a text where an amount belongs: its lines are summed instead.
+    const Ledger ledger(QStringLiteral("file"));
+    const auto desk = ledger.openDesk();
+    desk->ledger().append(amounts(QStringLiteral("2024-01-01"), 1.0, 1.0, 0.0));
+    QVERIFY(desk->ledger().keptTotals());
+    QVariantMap odd = amounts(QStringLiteral("2024-01-02"), 1.0, 1.0, 0.0);
+    odd[QStringLiteral("5")] = QStringLiteral("十二");
+    desk->ledger().append(odd);
+    QCOMPARE(describe(desk->ledger().keptTotals()), QStringLiteral("none"));
+    Dataset &view = desk->ledgerView();
+    desk->ledger().load(view, LedgerQuery::allLines());
+    view.last();
+    view.deleteCurrent();
+    QCOMPARE(describe(desk->ledger().keptTotals()), describe(scannedTotals(desk->ledger())));
 }
 
 void TestServer::deskCannotChangeTheSchema()

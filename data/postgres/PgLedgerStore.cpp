@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/postgres/PgConnection.h"
 #include "data/postgres/PgCopyText.h"
+#include "data/postgres/PgKeptTotals.h"
 
 #include <QStringList>
 
@@ -355,6 +356,11 @@ QStringList PgLedgerStore::units()
 {
     return distinctTexts("SELECT min(c) FROM data GROUP BY ascii_fold(c) ORDER BY ascii_fold(c) COLLATE \"C\" "
                          "NULLS FIRST");
+}
+
+std::optional<KeptTotals> PgLedgerStore::keptTotals()
+{
+    return readServerKeptTotals(m_connection);
 }
 
 quint64 PgLedgerStore::changeStamp() const

@@ -24,6 +24,7 @@ public:
     void appendAll(const std::vector<QVariantMap> &lines) override;
     QStringList summaries() override;
     QStringList units() override;
+    std::optional<KeptTotals> keptTotals() override;
     quint64 changeStamp() const override;
 
     void updateIfUnchanged(const ReadRow &read, const QVariantMap &values) override;

@@ -13,6 +13,69 @@ namespace {
 // Holds off a second administrator migrating the same ledger at the same moment.
 constexpr qint64 migrationLock = 0x7661646576'01;
 
+// The whole ledger's line count and amount sums, kept by the statement that writes the lines (once per statement,
+// from its transition tables, so a restore's COPY of a million lines adds them in one step). Each connection adds to
+// a row of its own among a few, summed on read: two desks writing at once rarely wait for each other, where one
+// row would make every writer wait for the other's commit. The trigger runs as the tables' owner, so desks made
+// before it only need to read the totals.
+const char *const keptTotalsMigration = R"sql(
+CREATE TABLE ledger_totals (
+    bucket integer PRIMARY KEY,
+    lines bigint NOT NULL,
+    s1 numeric NOT NULL, s2 numeric NOT NULL, s3 numeric NOT NULL,
+    s4 numeric NOT NULL, s5 numeric NOT NULL, s6 numeric NOT NULL
+);
+
+CREATE FUNCTION ledger_totals_add(n bigint, v1 numeric, v2 numeric, v3 numeric, v4 numeric, v5 numeric, v6 numeric)
+RETURNS void LANGUAGE sql AS $$
+    INSERT INTO ledger_totals AS t
+    VALUES (pg_backend_pid() % 16, n, coalesce(v1, 0), coalesce(v2, 0), coalesce(v3, 0), coalesce(v4, 0),
+            coalesce(v5, 0), coalesce(v6, 0))
+    ON CONFLICT (bucket) DO UPDATE SET lines = t.lines + excluded.lines, s1 = t.s1 + excluded.s1,
+        s2 = t.s2 + excluded.s2, s3 = t.s3 + excluded.s3, s4 = t.s4 + excluded.s4, s5 = t.s5 + excluded.s5,
+        s6 = t.s6 + excluded.s6
+$$;
+
+CREATE FUNCTION data_totals() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        DELETE FROM ledger_totals;
+        RETURN NULL;
+    END IF;
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
+        PERFORM ledger_totals_add(count(*), sum("1"), sum("2"), sum("3"), sum("4"), sum("5"), sum("6"))
+        FROM new_lines;
+    END IF;
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN
+        PERFORM ledger_totals_add(-count(*), -sum("1"), -sum("2"), -sum("3"), -sum("4"), -sum("5"), -sum("6"))
+        FROM old_lines;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER data_totals_insert AFTER INSERT ON data REFERENCING NEW TABLE AS new_lines
+    FOR EACH STATEMENT EXECUTE FUNCTION data_totals();
+CREATE TRIGGER data_totals_update AFTER UPDATE ON data REFERENCING OLD TABLE AS old_lines NEW TABLE AS new_lines
+    FOR EACH STATEMENT EXECUTE FUNCTION data_totals();
+CREATE TRIGGER data_totals_delete AFTER DELETE ON data REFERENCING OLD TABLE AS old_lines
+    FOR EACH STATEMENT EXECUTE FUNCTION data_totals();
+CREATE TRIGGER data_totals_truncate AFTER TRUNCATE ON data FOR EACH STATEMENT EXECUTE FUNCTION data_totals();
+
+INSERT INTO ledger_totals
+SELECT 0, count(*), coalesce(sum("1"), 0), coalesce(sum("2"), 0), coalesce(sum("3"), 0), coalesce(sum("4"), 0),
+       coalesce(sum("5"), 0), coalesce(sum("6"), 0)
+FROM data;
+
+-- Desks given the rows before the totals existed may read them too.
+DO $$
+DECLARE desk text;
+BEGIN
+    FOR desk IN SELECT DISTINCT grantee FROM information_schema.role_table_grants
+                WHERE table_name = 'data' AND grantee NOT IN (current_user, 'PUBLIC') LOOP
+        EXECUTE format('GRANT SELECT ON ledger_totals TO %I', desk);
+    END LOOP;
+END $$;
+)sql";
+
 // Migration n brings version n-1 to n. Amounts are exact (numeric, ten-thousandths); dates are dates; every line
 // carries a version the server bumps on every change, and the key the desk made when the line was started, so an
 // insert sent again after a lost reply finds the line instead of making a second one.
@@ -64,6 +127,7 @@ BEGIN
 END $$;
 CREATE TRIGGER data_changed AFTER INSERT OR UPDATE OR DELETE ON data FOR EACH ROW EXECUTE FUNCTION data_changed();
 )sql",
+    keptTotalsMigration,
 };
 
 int storedVersion(PgConnection &connection)
@@ -80,7 +144,7 @@ void grantRows(PgConnection &connection, const QString &deskRole)
     // The role's name is quoted by the server (format's %I), never pasted in by the program.
     const PgResult statements = connection.exec(
         "SELECT format('GRANT SELECT, INSERT, UPDATE, DELETE ON data, userdb, rz TO %1$I', $1::text) "
-        "UNION ALL SELECT format('GRANT SELECT ON ledger_info TO %1$I', $1::text) "
+        "UNION ALL SELECT format('GRANT SELECT ON ledger_info, ledger_totals TO %1$I', $1::text) "
         "UNION ALL SELECT format('GRANT USAGE, UPDATE ON SEQUENCE data_id_seq, rz_id_seq TO %1$I', $1::text)",
         {deskRole});
     for (int i = 0; i < statements.rows(); ++i)

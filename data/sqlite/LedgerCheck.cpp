@@ -4,6 +4,7 @@
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/LockoutCheck.h"
 #include "data/sqlite/Schema.h"
+#include "data/sqlite/SqliteKeptTotals.h"
 #include "platform/Error.h"
 
 #include <QMap>
@@ -71,9 +72,10 @@ QString schemaProblem(const Connection &connection)
         if (*it != *expected && !isEarlierForm(it.key(), *it))
             return QStringLiteral("%1“%2”的结构与本程序的不同").arg(kindName(expected->type), it.key());
     }
-    // A ledger made before an index was added lacks it and gets it when it is opened; every table must be there.
+    // A ledger made before an index or the kept totals were added lacks them and gets them when it is opened (a
+    // restore makes the totals anew in any case); every other table must be there.
     for (auto it = own.constBegin(); it != own.constEnd(); ++it)
-        if (it->type == QLatin1String("table") && !found.contains(it.key()))
+        if (it->type == QLatin1String("table") && !found.contains(it.key()) && !isKeptTotalsObject(it.key()))
             return QStringLiteral("缺少数据表 %1").arg(it.key());
     return {};
 }

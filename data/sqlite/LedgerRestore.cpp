@@ -5,6 +5,7 @@
 #include "data/sqlite/DatabaseCopy.h"
 #include "data/sqlite/LedgerCheck.h"
 #include "data/sqlite/Schema.h"
+#include "data/sqlite/SqliteKeptTotals.h"
 #include "platform/PrivateFiles.h"
 
 #include <QFile>
@@ -65,6 +66,7 @@ void replaceUnreadable(Connection &source, const QString &ledger, const QString 
             Connection fresh;
             fresh.create(temporary, key);
             copyDatabase(source, fresh);
+            rebuildKeptTotals(fresh);
         }
         syncFile(temporary);
         if (QFileInfo::exists(ledger))
@@ -102,6 +104,8 @@ QString restoreLedger(Connection &from, const QString &ledger, const QByteArray 
     }
     writeDatabaseCopy(live, kept, key);
     copyDatabase(from, live, progress);
+    // The source's totals may be missing or of other lines; the copy's own are made from its lines.
+    rebuildKeptTotals(live);
     return kept;
 }
 

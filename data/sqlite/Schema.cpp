@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
 #include "data/sqlite/Connection.h"
+#include "data/sqlite/SqliteKeptTotals.h"
 #include "platform/PrivateFiles.h"
 #include "platform/Text.h"
 
@@ -27,6 +28,7 @@ void createSchema(Connection &connection)
         "\"1\" REAL, \"2\" REAL, \"3\" REAL, \"4\" REAL, \"5\" REAL, \"6\" REAL, o TEXT, id INTEGER PRIMARY KEY)"));
     connection.exec(QStringLiteral("CREATE INDEX data_day1 ON data(day1)"));
     addListIndexes(connection);
+    createKeptTotals(connection);
     connection.exec(QStringLiteral("CREATE TABLE userdb(username TEXT COLLATE NOCASE, passwd TEXT)"));
     // One account per name, letter case ignored: two rows of one name could never sign in.
     connection.exec(QStringLiteral("CREATE UNIQUE INDEX userdb_username ON userdb(username)"));

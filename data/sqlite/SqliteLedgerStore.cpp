@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/SqlDataset.h"
+#include "data/sqlite/SqliteKeptTotals.h"
 #include "platform/Text.h"
 
 #include <QStringList>
@@ -164,6 +165,11 @@ QStringList SqliteLedgerStore::summaries()
 QStringList SqliteLedgerStore::units()
 {
     return distinctTexts("c");
+}
+
+std::optional<KeptTotals> SqliteLedgerStore::keptTotals()
+{
+    return readKeptTotals(m_connection);
 }
 
 quint64 SqliteLedgerStore::changeStamp() const
