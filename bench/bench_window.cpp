@@ -11,6 +11,7 @@
 #include "tests/support/Scripted.h"
 
 #include "app/TMainForm.h"
+#include "data/Dataset.h"
 #include "data/Tdmfm.h"
 #include "data/sqlite/Connection.h"
 #include "data/sqlite/Schema.h"
@@ -259,7 +260,7 @@ void reportFirstSignIns(const QString &folder, int runs, Bare &bare)
     std::fflush(stdout);
 }
 
-// The program alone, in a process of its own: signed in with the ledger shown.
+// The program alone, in a process of its own: signed in with the whole ledger shown, the background read over.
 int runProgramForMemory(const QString &folder)
 {
     QDir::setCurrent(folder);
@@ -267,6 +268,9 @@ int runProgramForMemory(const QString &folder)
     Program program;
     PaintWatch watch(program.grid());
     program.signIn(watch);
+    const Dataset *view = program.grid().ledgerModel().dataset();
+    while (view && view->isOpen() && view->newestOnly())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     std::printf("%.1f %.1f %.1f %.1f\n", residentMb(), peakMb(), statusMb("RssAnon:"), statusMb("RssFile:"));
     return 0;
 }

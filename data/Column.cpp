@@ -199,7 +199,7 @@ void Column::set(size_t row, const QVariant &value)
         return;
     }
     if (m_kind == Kind::Float && (null || type == QMetaType::Double)) {
-        m_floats[row] = null ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
+        m_floats.set(row, null ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
         return;
     }
     if (m_kind == Kind::Date && (null || type == QMetaType::QString)) {
@@ -228,7 +228,9 @@ quint32 Column::intern(std::string_view utf8)
     m_lastId = m_index.intern(m_texts, utf8);
     // Looked at as the column grows: when three texts in four are new (free texts such as summaries), finding
     // each again costs more than keeping the few repeats twice.
-    constexpr size_t firstLook = 4096;
+    // The first look comes late enough that a shop's repeated summaries (thousands of distinct ones over a
+    // million lines) have shown that they repeat: each kept once saves far more than the hashing costs.
+    constexpr size_t firstLook = 65536;
     if (++m_interned >= firstLook && (m_interned & (m_interned - 1)) == 0 && m_index.size() * 4 > m_interned * 3) {
         m_hashing = false;
         m_index.clear();

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "data/Blocks.h"
+#include "data/FloatValues.h"
 #include "data/TextArena.h"
 
 #include <cmath>
@@ -61,7 +62,7 @@ public:
 
 private:
     // The first value that is not missing decides the kind; the missing values before it are written now.
-    template <typename T> void takeKind(Kind kind, Blocks<T> &store, T missing)
+    template <typename Store, typename T> void takeKind(Kind kind, Store &store, T missing)
     {
         m_kind = kind;
         for (; m_leadingNulls > 0; --m_leadingNulls)
@@ -77,7 +78,7 @@ private:
     size_t m_size = 0;
     size_t m_leadingNulls = 0; // missing values read while the kind was still open
     Blocks<qint64> m_integers;
-    Blocks<double> m_floats; // NaN is missing: the engine stores no NaN
+    FloatValues m_floats; // NaN is missing: the engine stores no NaN
     Blocks<qint32> m_days;
     Blocks<quint32> m_textIds;
     TextArena m_texts;

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 #include <limits>
 
 using namespace vadev;
@@ -220,6 +222,10 @@ void TestData::datasetKeepsEveryValue_data()
     const QVariant null;
     QTest::newRow("missing, then whole numbers") << QVariantList{null, null, 7LL, -3LL, null};
     QTest::newRow("amounts") << QVariantList{1.5, null, 0.0, -2.25};
+    // Amounts are kept in four bytes while they read back exactly; these do not, and every value stays as it was.
+    QTest::newRow("amounts, then ones beyond four decimals or too large")
+        << QVariantList{0.0001, -214747.9999, 0.1 + 0.2, null, 1e-5, 214748.0, 99999999999.9999, -0.0, 1e300, 1.5};
+    QTest::newRow("an amount beyond four decimals first") << QVariantList{1.0 / 3.0, 2.5};
     QTest::newRow("whole numbers, then an amount") << QVariantList{1LL, 2.5, null};
     QTest::newRow("the smallest whole number") << QVariantList{5LL, std::numeric_limits<qlonglong>::min()};
     QTest::newRow("dates, then a text") << QVariantList{"2010-09-01", null, "2010-9-1", "2010-09-01"};
@@ -231,10 +237,10 @@ void TestData::datasetKeepsEveryValue_data()
     // Past the point where a column of nearly all different texts stops looking each one up: the repeats,
     // the ASCII letter case and the missing values after it are kept as they are.
     QVariantList free;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 70000; ++i)
         free << QStringLiteral("摘要%1").arg(i);
     free << "摘要7" << null << ""
-         << "摘要4999"
+         << "摘要69999"
          << "ABC"
          << "abc";
     QTest::newRow("nearly all different texts") << free;
@@ -265,6 +271,8 @@ void TestData::datasetKeepsEveryValue()
             QCOMPARE(held.isNull(), stored.value(0).isNull());
             QCOMPARE(held.typeId(), stored.value(0).typeId());
             QCOMPARE(held, stored.value(0));
+            if (held.typeId() == QMetaType::Double) // the same double, down to the sign of a zero
+                QCOMPARE(std::signbit(held.toDouble()), std::signbit(stored.value(0).toDouble()));
         }
     };
     check();

@@ -147,7 +147,9 @@ void addDemoLines(Connection &connection, int count, unsigned seed)
             const std::vector<QString> &summaries = income ? incomeSummaries : expenseSummaries;
             const QString &summary = summaries[skewed(random, summaries.size())];
             const QString &unit = units[skewed(random, units.size())];
-            const double total = static_cast<double>(random() % 500000) / 100.0 + 1.0;
+            // Whole cents divided once, as a typed amount is read: adding the one afterwards would give doubles
+            // a little off the decimals they show (1.07 as 1.0700000000000001), which nobody enters.
+            const double total = static_cast<double>(random() % 500000 + 100) / 100.0;
             const double settled =
                 random() % 4 == 0 ? std::round(static_cast<double>(random() % 100) * total) / 100.0 : total;
             // Amounts are whole cents, so is what is left; the difference of two doubles is not.
