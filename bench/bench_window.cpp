@@ -81,22 +81,24 @@ public:
         if (QWidget *footer = grid.findChild<LedgerFooter *>())
             footer->installEventFilter(this);
     }
-    // Milliseconds from start (nowMs() when negative) until the grid shows rows again after the action, and
-    // until it has painted them with the footer's exact sums (the rest of a load read).
+    // Milliseconds from start (nowMs() when negative) until the grid shows rows again after the action, until it
+    // has painted them with the footer's exact sums (kept totals, or the rest of a load read), and until it has
+    // painted with every line in.
     struct Times {
         double rows = 0;
         double sums = 0;
+        double all = 0;
     };
     Times measureBoth(const std::function<void()> &action, const std::function<double()> &startOf = {})
     {
         QApplication::processEvents();
-        m_rowsAt = m_sumsAt = -1;
+        m_rowsAt = m_sumsAt = m_allAt = -1;
         const double start = nowMs();
         action();
-        while (m_rowsAt < 0 || m_sumsAt < 0)
+        while (m_rowsAt < 0 || m_sumsAt < 0 || m_allAt < 0)
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         const double from = startOf ? startOf() : start;
-        return {m_rowsAt - from, m_sumsAt - from};
+        return {m_rowsAt - from, m_sumsAt - from, m_allAt - from};
     }
     double measure(const std::function<void()> &action, const std::function<double()> &startOf = {})
     {
@@ -112,6 +114,9 @@ protected:
             m_rowsAt = nowMs();
         if (m_rowsAt >= 0 && m_sumsAt < 0 && !m_grid.ledgerModel().footerCounting())
             m_sumsAt = nowMs();
+        const Dataset *shown = m_grid.ledgerModel().dataset();
+        if (m_rowsAt >= 0 && m_allAt < 0 && shown && !shown->newestOnly())
+            m_allAt = nowMs();
         return false;
     }
 
@@ -119,6 +124,7 @@ private:
     LedgerGrid &m_grid;
     double m_rowsAt = -1;
     double m_sumsAt = -1;
+    double m_allAt = -1;
 };
 
 struct Samples {
@@ -403,12 +409,12 @@ int main(int argc, char *argv[])
     keystroke.report("keystroke");
     filter->setText(QString());
 
-    // Until every line is in and the sums painted: wall time, as the rest is read on another thread.
+    // Until every line is in and painted: wall time, as the rest is read on another thread.
     useWallClock() = true;
     Samples allrows;
     auto *refresh = form.findChild<QPushButton *>(QStringLiteral("refreshButton"));
     for (int i = 0; i < runs; ++i) {
-        allrows.ours.push_back(watch.measureBoth([&] { refresh->click(); }).sums);
+        allrows.ours.push_back(watch.measureBoth([&] { refresh->click(); }).all);
         allrows.bare.push_back(timed([&] {
             bare.column("select c from data group by c order by c");
             bare.column("select b from data group by b order by b");
