@@ -21,8 +21,8 @@
 #include "data/sqlite/LedgerRestore.h"
 #include "data/sqlite/Schema.h"
 #include "ledger/BackgroundLoad.h"
-#include "ledger/LoadedLinesFilter.h"
 #include "ledger/FooterSums.h"
+#include "ledger/LoadedLinesFilter.h"
 #include "platform/PrivateFiles.h"
 
 #include <QDir>
