@@ -28,12 +28,6 @@ QString freeName(const QString &wanted)
     return name;
 }
 
-bool inWriteAheadMode(const Connection &connection)
-{
-    Statement mode(connection, QStringLiteral("PRAGMA journal_mode"));
-    return mode.step() && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-}
-
 LedgerSummary summaryOf(const Connection &connection)
 {
     Statement figures(connection,
@@ -104,7 +98,7 @@ QString restoreLedger(Connection &from, const QString &ledger, const QByteArray 
     }
     writeDatabaseCopy(live, kept, key);
     copyDatabase(from, live, progress);
-    // The source's totals may be missing or of other lines; the copy's own are made from its lines.
+    // A source that is not a private copy brings the totals it holds, which may be missing or of other lines.
     rebuildKeptTotals(live);
     return kept;
 }
@@ -117,17 +111,22 @@ public:
     {
         try {
             m_connection.openReadOnly(path, sourceKey);
-            if (inWriteAheadMode(m_connection)) {
-                // The mode lives in the file's first page, which the restore copies into the ledger: the ledger
-                // would then keep its log in two more files beside it. The source is the program's own private
-                // copy (RestoreCopy.h), so it takes the ledger's journal mode first.
-                m_connection.close();
-                {
-                    Connection settle;
-                    settle.open(path, sourceKey);
+            // The source is the program's own private copy (RestoreCopy.h), so it may be made ready first.
+            // Its kept totals are made from its lines before the check: the pages then bring true totals into
+            // the ledger in the same commit as the lines, and no crash can leave the ledger with the totals of
+            // other lines. The journal mode lives in the file's first page too: a write-ahead source would leave
+            // the ledger keeping its log in two more files beside it, so opening for writing takes the ledger's.
+            m_connection.close();
+            {
+                Connection settle;
+                settle.open(path, sourceKey);
+                try {
+                    rebuildKeptTotals(settle);
+                } catch (const Error &) {
+                    // No ledger's shape: the check below says what is wrong with it.
                 }
-                m_connection.openReadOnly(path, sourceKey);
             }
+            m_connection.openReadOnly(path, sourceKey);
             // One read transaction from the check to the copy: what was checked is what is copied, even while
             // another connection writes the file.
             m_connection.exec(QStringLiteral("BEGIN"));
