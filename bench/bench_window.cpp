@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -321,6 +322,14 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A ledger of its own key, as every new ledger has, given as the raw key the program derives: the old default
+    // key would have the first sign-in move the ledger to a new key under the later runs. Set before the runs
+    // start, so each fresh process inherits it.
+    if (qEnvironmentVariableIsEmpty("VADEV_DB_KEY")) {
+        QByteArray raw(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), raw.size() / 4);
+        qputenv("VADEV_DB_KEY", "x'" + raw.toHex() + "'");
+    }
     QApplication app(argc, argv);
     int lines = 10000;
     int runs = 5;
