@@ -1,4 +1,5 @@
 // The backup window: whole-file copies of data.mdb while the database is disconnected.
+#include "support/BackupWindowControls.h"
 #include "support/Fixture.h"
 
 #include "app/AppearanceCommands.h"
@@ -42,17 +43,11 @@
 #include <unistd.h>
 
 using namespace vadev;
+using vadev::test::backupWindows;
+using vadev::test::child;
 using vadev::test::Fixture;
 
 namespace {
-
-template <typename Control = QWidget> Control &child(QObject *window, const char *name)
-{
-    auto *control = window->findChild<Control *>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return *control;
-}
 
 QLineEdit &edit(QObject *window, const char *name)
 {
@@ -75,15 +70,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QList<Tbeifen *> backupWindows()
-{
-    QList<Tbeifen *> found;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<Tbeifen *>(w))
-            found << window;
-    return found;
 }
 
 // The main window with the backup window opened through its toolbar button.

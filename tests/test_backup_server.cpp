@@ -1,5 +1,6 @@
 // The backup window on a ledger kept on a server, against a private server of the test's own: a restore runs
 // beside the window with its bar moving, the lines arrive on the server, and another desk is told to read again.
+#include "support/BackupWindowControls.h"
 #include "support/Fixture.h"
 #include "support/PgTestServer.h"
 
@@ -22,26 +23,10 @@
 #include <QTimer>
 
 using namespace vadev;
+using vadev::test::backupWindows;
+using vadev::test::child;
 using vadev::test::Fixture;
 using vadev::test::PgTestServer;
-
-namespace {
-template <typename Control = QWidget> Control &child(QObject *window, const char *name)
-{
-    auto *control = window->findChild<Control *>(QString::fromLatin1(name));
-    if (!control)
-        qFatal("no control %s", name);
-    return *control;
-}
-
-Tbeifen *backupWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<Tbeifen *>(w))
-            return window;
-    return nullptr;
-}
-} // namespace
 
 class TestBackupServer : public QObject {
     Q_OBJECT
@@ -74,7 +59,7 @@ void TestBackupServer::restoreOntoTheServer()
     TMainForm form;
     form.setSignInId(-1);
     child<QAbstractButton>(&form, "backupButton").click();
-    Tbeifen *window = backupWindow();
+    Tbeifen *window = backupWindows().value(0);
     QVERIFY(window);
     child<QLineEdit>(window, "Edit2").setText(source);
     auto &bar = child<QProgressBar>(window, "restoreProgress");

@@ -248,14 +248,19 @@ void PgConnection::forEachRow(const char *sql, const QVariantList &params,
         fail(nullptr);
 }
 
-void PgConnection::copyOut(const char *sql, const std::function<void(std::string_view)> &row)
+void PgConnection::startCopy(const char *sql, bool out)
 {
     if (!m_connection)
         throw serverError(QString(), QString());
     PGresult *started = PQexec(m_connection, sql);
-    if (!started || PQresultStatus(started) != PGRES_COPY_OUT)
+    if (!started || PQresultStatus(started) != (out ? PGRES_COPY_OUT : PGRES_COPY_IN))
         fail(started);
     PQclear(started);
+}
+
+void PgConnection::copyOut(const char *sql, const std::function<void(std::string_view)> &row)
+{
+    startCopy(sql, /*out=*/true);
     char *data = nullptr;
     int length = 0;
     while ((length = PQgetCopyData(m_connection, &data, 0)) > 0) {
@@ -287,12 +292,7 @@ void PgConnection::copyOut(const char *sql, const std::function<void(std::string
 
 void PgConnection::beginCopy(const char *sql)
 {
-    if (!m_connection)
-        throw serverError(QString(), QString());
-    PGresult *result = PQexec(m_connection, sql);
-    if (!result || PQresultStatus(result) != PGRES_COPY_IN)
-        fail(result);
-    PQclear(result);
+    startCopy(sql, /*out=*/false);
     m_copyBuffer.clear();
 }
 

@@ -90,6 +90,8 @@ public:
 
 private:
     void collectNotices();
+    // Sends a COPY statement and leaves the connection streaming rows out of or into the server.
+    void startCopy(const char *sql, bool out);
     [[noreturn]] void fail(pg_result *result);
     void sendCopyBuffer(bool all);
 
