@@ -52,7 +52,8 @@ bool unreadable(const DbError &e)
 
 // The ledger is missing or no database: it goes aside whole, with the journal beside it (which belongs to it
 // and must never be played into the new file), and a new file with the source's pages takes its place.
-void replaceUnreadable(Connection &source, const QString &ledger, const QString &kept, const QByteArray &key)
+void replaceUnreadable(Connection &source, const QString &ledger, const QString &kept, const QByteArray &key,
+                       bool sourceTotalsTrue)
 {
     const QString temporary = createPrivateFileBeside(ledger);
     try {
@@ -60,7 +61,8 @@ void replaceUnreadable(Connection &source, const QString &ledger, const QString 
             Connection fresh;
             fresh.create(temporary, key);
             copyDatabase(source, fresh);
-            rebuildKeptTotals(fresh);
+            if (!sourceTotalsTrue)
+                rebuildKeptTotals(fresh);
         }
         syncFile(temporary);
         if (QFileInfo::exists(ledger))
@@ -75,15 +77,8 @@ void replaceUnreadable(Connection &source, const QString &ledger, const QString 
 }
 } // namespace
 
-QString restoreLedger(const QString &source, const QString &ledger, const QByteArray &key, const QDateTime &when)
-{
-    Connection from;
-    from.openReadOnly(source, key);
-    return restoreLedger(from, ledger, key, when);
-}
-
 QString restoreLedger(Connection &from, const QString &ledger, const QByteArray &key, const QDateTime &when,
-                      const std::function<void(int done, int total)> &progress)
+                      bool sourceTotalsTrue, const std::function<void(int done, int total)> &progress)
 {
     QString kept = freeName(keptLedgerName(ledger, when));
     Connection live;
@@ -93,13 +88,14 @@ QString restoreLedger(Connection &from, const QString &ledger, const QByteArray 
     } catch (const DbError &e) {
         if (QFileInfo::exists(ledger) && !unreadable(e))
             throw;
-        replaceUnreadable(from, ledger, kept, key);
+        replaceUnreadable(from, ledger, kept, key, sourceTotalsTrue);
         return QFileInfo::exists(kept) ? kept : QString();
     }
     writeDatabaseCopy(live, kept, key);
     copyDatabase(from, live, progress);
-    // A source that is not a private copy brings the totals it holds, which may be missing or of other lines.
-    rebuildKeptTotals(live);
+    // Otherwise the source brought the totals it holds, which may be missing or of other lines.
+    if (!sourceTotalsTrue)
+        rebuildKeptTotals(live);
     return kept;
 }
 
@@ -122,6 +118,7 @@ public:
                 settle.open(path, sourceKey);
                 try {
                     rebuildKeptTotals(settle);
+                    m_totalsTrue = true;
                 } catch (const Error &) {
                     // No ledger's shape: the check below says what is wrong with it.
                 }
@@ -155,12 +152,13 @@ public:
     {
         if (!m_openProblem.isEmpty())
             throw Error(m_openProblem);
-        return restoreLedger(m_connection, ledger, m_key, when, m_progress);
+        return restoreLedger(m_connection, ledger, m_key, when, m_totalsTrue, m_progress);
     }
 
 private:
     QByteArray m_key; // the ledger's, which the restored ledger and the kept copy are written under
     Connection m_connection;
+    bool m_totalsTrue = false; // made from the copy's own lines before the check
     QString m_openProblem;
 };
 
