@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,14 @@ public:
     const T &operator[](size_t i) const { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
     T &operator[](size_t i) { return m_blocks[i >> blockBits][i & (blockSize - 1)]; }
     size_t size() const { return m_size; }
+    // Visits the values in order, a plain array at a time (first index, values, count): loops over the arrays
+    // need no block arithmetic per value.
+    template <typename Visit> void forEachSpan(Visit visit) const
+    {
+        for (size_t first = 0; first < m_size; first += blockSize)
+            visit(first, static_cast<const T *>(m_blocks[first >> blockBits].get()),
+                  std::min(blockSize, m_size - first));
+    }
     void push_back(T value)
     {
         if ((m_size >> blockBits) == m_blocks.size())

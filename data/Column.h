@@ -50,6 +50,7 @@ public:
     // Typed access for the kinds above (callers check kind() first).
     qint64 integerAt(size_t row) const { return m_integers[row]; }
     double floatAt(size_t row) const { return m_floats[row]; }
+    const FloatValues &floats() const { return m_floats; }
     qint32 dayAt(size_t row) const { return m_days[row]; }
     quint32 textIdAt(size_t row) const { return m_textIds[row]; }
     // The texts the ids name (see above: equal texts may have more than one id).

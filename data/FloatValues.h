@@ -15,8 +15,15 @@ namespace vadev {
 // from the first value that does not, every value is kept as a double.
 class FloatValues {
 public:
+    static constexpr qint32 missing = std::numeric_limits<qint32>::min();
+
     size_t size() const { return m_wide ? m_doubles.size() : m_narrow.size(); }
     double operator[](size_t i) const { return m_wide ? m_doubles[i] : widened(m_narrow[i]); }
+    // While narrow, every value is known in whole ten-thousandths (missing for a missing one), so sums need no
+    // rounding of doubles.
+    bool isNarrow() const { return !m_wide; }
+    qint32 tenThousandthsAt(size_t i) const { return m_narrow[i]; }
+    template <typename Visit> void forEachTenThousandthsSpan(Visit visit) const { m_narrow.forEachSpan(visit); }
     void push_back(double value)
     {
         if (!m_wide) {
@@ -47,8 +54,6 @@ public:
     }
 
 private:
-    static constexpr qint32 missing = std::numeric_limits<qint32>::min();
-
     static double widened(qint32 n)
     {
         return n == missing ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(n) / 10000.0;

@@ -40,4 +40,24 @@ inline bool containsFoldingAscii(std::string_view text, std::string_view wanted)
     return containsFoldingAscii<std::string_view>(text, wanted);
 }
 
+// One wanted text matched against many: without an ASCII letter in it, folding changes nothing and the plain
+// byte search (far quicker) gives the same answer.
+class FoldingAsciiSearch {
+public:
+    explicit FoldingAsciiSearch(std::string_view wanted)
+        : m_wanted(wanted), m_folds(std::any_of(wanted.begin(), wanted.end(), [](char c) {
+              return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+          }))
+    {
+    }
+    bool foundIn(std::string_view text) const
+    {
+        return m_folds ? containsFoldingAscii(text, m_wanted) : text.find(m_wanted) != std::string_view::npos;
+    }
+
+private:
+    std::string_view m_wanted;
+    bool m_folds;
+};
+
 } // namespace vadev

@@ -91,9 +91,9 @@ int LedgerHeader::levelHeight() const
 
 QSize LedgerHeader::sizeHint() const
 {
-    QSize size = QHeaderView::sizeHint();
-    size.setHeight(2 * levelHeight() + 1);
-    return size;
+    // Only the height is asked for. The base class would measure every title's contents again after each
+    // reset of the rows, which the titles do not follow.
+    return {length(), 2 * levelHeight() + 1};
 }
 
 void LedgerHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
@@ -174,7 +174,9 @@ IndicatorHeader::IndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, pa
 
 QSize IndicatorHeader::sizeHint() const
 {
-    return {14, QHeaderView::sizeHint().height()};
+    // The base class would measure the contents of the first and last hundred rows after every reset; the
+    // indicator shows no text, so a row's height is all it needs.
+    return {14, defaultSectionSize()};
 }
 
 void IndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

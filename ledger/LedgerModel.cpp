@@ -4,6 +4,7 @@
 #include "ledger/LedgerColumns.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vadev {
@@ -98,20 +99,59 @@ void LedgerModel::recomputeSums()
         }
         return;
     }
-    std::array<std::pair<int, FixedSum *>, columns> summed{};
-    size_t count = 0;
+    // A sum does not depend on the order: the shown lines are visited in the order they lie in memory, not in
+    // the shown order, which after a filter or a sort jumps about the columns and misses the cache on most lines.
+    const Dataset &dataset = *m_dataset;
+    const size_t stored = static_cast<size_t>(dataset.storedRowCount());
+    std::vector<char> shown;
+    if (static_cast<size_t>(m_rows) != stored) {
+        shown.assign(stored, 0);
+        for (int row = 0; row < m_rows; ++row)
+            shown[dataset.storedRow(row)] = 1;
+    }
     for (int c = 0; c < columns; ++c) {
         const int field = m_fieldOf[static_cast<size_t>(c)];
         if (ledgerColumns()[static_cast<size_t>(c)].summed && field >= 0)
-            summed[count++] = {field, &m_sums[static_cast<size_t>(c)]};
+            m_sums[static_cast<size_t>(c)] = sumOf(dataset.column(field), stored, shown);
     }
-    // One pass over the rows, all sums at once: each row's cells are read while they are in the cache.
-    for (int row = 0; row < m_rows; ++row) {
-        for (size_t i = 0; i < count; ++i) {
-            // A missing value reads as NaN and leaves the sum as it is.
-            summed[i].second->add(m_dataset->number(row, summed[i].first));
-        }
+}
+
+namespace {
+template <typename Visit> void forShown(size_t stored, const std::vector<char> &shown, Visit visit)
+{
+    for (size_t row = 0; row < stored; ++row)
+        if (shown.empty() || shown[row])
+            visit(row);
+}
+} // namespace
+
+FixedSum LedgerModel::sumOf(const Column &column, size_t stored, const std::vector<char> &shown)
+{
+    FixedSum sum;
+    if (column.kind() == Column::Kind::Float && column.floats().isNarrow()) {
+        // Whole ten-thousandths already: added as integers, with no rounding of doubles per line. 64 bits hold
+        // any count of lines below 2^32 at the narrow limit.
+        const FloatValues &values = column.floats();
+        qint64 total = 0;
+        // Without a branch on whether a line is shown: after a filter that is a coin toss the processor
+        // cannot guess.
+        values.forEachTenThousandthsSpan([&](size_t first, const qint32 *n, size_t count) {
+            count = std::min(count, stored - std::min(stored, first));
+            if (shown.empty()) {
+                for (size_t i = 0; i < count; ++i)
+                    total += n[i] == FloatValues::missing ? 0 : n[i];
+                return;
+            }
+            const char *taken = shown.data() + first;
+            for (size_t i = 0; i < count; ++i)
+                total += (n[i] == FloatValues::missing ? 0 : n[i]) * static_cast<qint64>(taken[i]);
+        });
+        sum.addExact(total);
+        return sum;
     }
+    // A missing value reads as NaN and leaves the sum as it is.
+    forShown(stored, shown, [&](size_t row) { sum.add(column.number(row)); });
+    return sum;
 }
 
 void LedgerModel::datasetReset()

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <vector>
 
 namespace vadev {
 
@@ -60,6 +61,7 @@ private:
     void datasetRowAppended(int row);
     void mapFields();
     void recomputeSums();
+    static FixedSum sumOf(const Column &column, size_t stored, const std::vector<char> &shown);
     bool useKeptTotals() const;
     QVariant cell(int row, int column) const;
 

@@ -23,12 +23,17 @@ bool isTextColumn(const Column &column)
 struct TextCondition {
     const Column *column = nullptr;
     std::vector<char> matches;
-    bool holds(size_t row) const
+    // Clears the lines found so far whose text does not hold; a column of nothing but missing texts holds none.
+    void narrow(std::vector<char> &found) const
     {
-        if (column->kind() == Column::Kind::Empty)
-            return false;
-        const quint32 id = column->textIdAt(row);
-        return id != Column::nullText && matches[id];
+        if (column->kind() == Column::Kind::Empty) {
+            std::fill(found.begin(), found.end(), 0);
+            return;
+        }
+        for (size_t row = 0; row < found.size(); ++row) {
+            const quint32 id = column->textIdAt(row);
+            found[row] &= id != Column::nullText && matches[id];
+        }
     }
 };
 
@@ -79,8 +84,9 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
         const Column *column = textColumn(field);
         if (column) {
             const std::string wanted = wantedText.toStdString();
+            const FoldingAsciiSearch search(wanted);
             conditions.push_back(condition(*column, [&](std::string_view text) {
-                return (!whole || text.size() == wanted.size()) && containsFoldingAscii(text, std::string_view(wanted));
+                return (!whole || text.size() == wanted.size()) && search.foundIn(text);
             }));
         }
         return column != nullptr;
@@ -114,23 +120,22 @@ std::optional<std::vector<int>> queryInMemory(const Dataset &view, const LedgerS
             return std::nullopt;
     }
 
-    // The lines are tested in the order they lie in memory, then collected in the load's order.
+    // The lines are tested in the order they lie in memory, one condition at a time, then collected in the load's
+    // order.
     const size_t stored = static_cast<size_t>(view.storedRowCount());
-    std::vector<char> found(stored, 0);
-    size_t count = 0;
-    for (size_t row = 0; row < stored; ++row) {
-        if (!std::all_of(conditions.begin(), conditions.end(), [row](const TextCondition &c) { return c.holds(row); }))
-            continue;
-        if (query.from || query.to) {
-            if (days.kind() == Column::Kind::Empty)
+    std::vector<char> found(stored, 1);
+    for (const TextCondition &c : conditions)
+        c.narrow(found);
+    if (query.from || query.to) {
+        for (size_t row = 0; row < stored; ++row) {
+            if (!found[row])
                 continue;
-            const qint32 day = days.dayAt(row);
+            const qint32 day = days.kind() == Column::Kind::Empty ? Column::nullDate : days.dayAt(row);
             if (day == Column::nullDate || (query.from && day < from) || (query.to && day > to))
-                continue;
+                found[row] = 0;
         }
-        found[row] = 1;
-        ++count;
     }
+    const size_t count = static_cast<size_t>(std::count(found.begin(), found.end(), char(1)));
     std::vector<int> rows;
     rows.reserve(count);
     for (const int row : view.loadOrder())

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void monthFilterTwiceStoresYes();
     void enterInDateBoxes();
     void footerSumsAndBalance();
+    void footerSumsFollowTheShownLines();
     void footerFixedPoint_data();
     void footerFixedPoint();
     void footerFollowsChangesAndClosedView();
@@ -318,6 +319,31 @@ void TestLedgerView::enterInDateBoxes()
         QTest::keyClick(box, Qt::Key_Enter);
         QTRY_VERIFY(panel.ui().summaryBox->hasFocus());
     }
+}
+
+void TestLedgerView::footerSumsFollowTheShownLines()
+{
+    // The first amount stays in whole ten-thousandths, the second widens to doubles (one value is past the
+    // narrow range), the third misses a value: a filter and a sort sum exactly the lines shown, in either form.
+    Fixture f;
+    f.addLine(income, QStringLiteral("2010-09-03"), QStringLiteral("销售A"), QString(), {1.25, 300000.5, 2});
+    f.addLine(expense, QStringLiteral("2010-09-01"), QStringLiteral("进货"), QString(), {10, 0.1, 4});
+    const qint64 missing =
+        f.addLine(income, QStringLiteral("2010-09-02"), QStringLiteral("销售B"), QString(), {0.0001, 0.2, 8});
+    f.dm().ADOConnection1().exec(QStringLiteral("UPDATE data SET \"3\"=NULL WHERE id=?"), {missing});
+    Window w(f);
+    w.form.refresh();
+    const auto sums = [&] {
+        return QStringList{w.grid().footerDisplayText(4), w.grid().footerDisplayText(5), w.grid().footerDisplayText(6)};
+    };
+    QCOMPARE(sums(), (QStringList{"11.2501", "300000.8", "6"}));
+    w.ui().summaryFilterEdit->setText(QStringLiteral("销售"));
+    QCOMPARE(w.view().recordCount(), 2);
+    QCOMPARE(sums(), (QStringList{"1.2501", "300000.7", "2"}));
+    w.grid().titleClick(2);
+    QCOMPARE(sums(), (QStringList{"1.2501", "300000.7", "2"}));
+    w.ui().summaryFilterEdit->setText(QStringLiteral("进"));
+    QCOMPARE(sums(), (QStringList{"10", "0.1", "4"}));
 }
 
 void TestLedgerView::footerSumsAndBalance()
