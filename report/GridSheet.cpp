@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <optional>
 #include <utility>
 
 namespace vadev {
@@ -123,10 +122,13 @@ public:
                 out.blank(row, column);
                 return;
             }
-            std::optional<QByteArray> &bytes = m_encoded[id];
-            if (!bytes)
-                bytes = out.encode(m_column->texts().text(id));
-            out.label(row, column, bytes->constData(), bytes->size());
+            Encoded &place = m_encoded[id];
+            if (place.size < 0) {
+                const QByteArray bytes = out.encode(m_column->texts().text(id));
+                place = {static_cast<qint64>(m_encodedBytes.size()), bytes.size()};
+                m_encodedBytes.append(bytes);
+            }
+            out.label(row, column, m_encodedBytes.constData() + place.offset, place.size);
             return;
         }
         case How::Date: {
@@ -135,8 +137,12 @@ public:
                 out.blank(row, column);
                 return;
             }
-            const QByteArray text = Column::dayText(day).toLatin1(); // ASCII: the same bytes in GBK
-            out.label(row, column, text.constData(), text.size());
+            // Lines come in date order as a rule, so most repeat the day before and its text.
+            if (day != m_lastDay) {
+                m_lastDay = day;
+                m_lastDayText = Column::dayText(day).toLatin1(); // ASCII: the same bytes in GBK
+            }
+            out.label(row, column, m_lastDayText.constData(), m_lastDayText.size());
             return;
         }
         case How::Float:
@@ -162,7 +168,16 @@ private:
     const Column *m_column;
     FieldType m_type;
     How m_how = How::Variant;
-    std::vector<std::optional<QByteArray>> m_encoded;
+    // Each distinct text's GBK bytes, once encoded, side by side in one array: a text used again is read from
+    // near its neighbours rather than from a block of its own somewhere on the heap.
+    struct Encoded {
+        qint64 offset = 0;
+        qsizetype size = -1; // not encoded yet
+    };
+    std::vector<Encoded> m_encoded;
+    QByteArray m_encodedBytes;
+    qint32 m_lastDay = Column::nullDate;
+    QByteArray m_lastDayText;
 };
 } // namespace
 

@@ -41,6 +41,17 @@ int ExportBar::filledWidth(int value) const
     return static_cast<int>(static_cast<qint64>(std::clamp(value, minimum(), maximum()) - minimum()) * inner / range);
 }
 
+int ExportBar::firstValueWider(int pixels) const
+{
+    const qint64 range = maximum() - minimum();
+    const int inner = width() - 2;
+    if (range <= 0 || inner <= 0 || pixels >= inner)
+        return maximum();
+    // The least value whose filled width reaches pixels + 1 (the inverse of the division above, rounded up).
+    const qint64 wider = minimum() + ((pixels + 1) * range + inner - 1) / inner;
+    return static_cast<int>(std::min<qint64>(wider, maximum()));
+}
+
 void ExportBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -52,8 +63,12 @@ void ExportBar::paintEvent(QPaintEvent *)
 
 void TExportProgress::setPosition(int record)
 {
+    // Most lines move the bar by less than a pixel: they are let go at one comparison.
+    if (record < m_nextPixelAt)
+        return;
     ExportBar &bar = *m_ui->progressBar;
     const int pixels = bar.filledWidth(record);
+    m_nextPixelAt = bar.firstValueWider(pixels);
     if (pixels == m_drawnPixels)
         return;
     m_drawnPixels = pixels;

@@ -17,6 +17,7 @@ class ExportBar final : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
     int filledWidth(int value) const;
+    int firstValueWider(int pixels) const; // the least value drawn wider than pixels (or the maximum)
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +44,7 @@ protected:
 private:
     std::unique_ptr<Ui::TExportProgress> m_ui;
     int m_drawnPixels = 0; // the bar starts empty
+    int m_nextPixelAt = 0; // the first line that may widen the bar
     int m_redraws = 0;
     int m_paints = 0;
     static constexpr int paintSteps = 30;
