@@ -22,7 +22,6 @@ public:
     // While narrow, every value is known in whole ten-thousandths (missing for a missing one), so sums need no
     // rounding of doubles.
     bool isNarrow() const { return !m_wide; }
-    qint32 tenThousandthsAt(size_t i) const { return m_narrow[i]; }
     template <typename Visit> void forEachTenThousandthsSpan(Visit visit) const { m_narrow.forEachSpan(visit); }
     void push_back(double value)
     {

@@ -65,13 +65,13 @@ void FixedSum::add(double value)
 {
     if (!std::isfinite(value))
         return;
-    const double scaled = std::fabs(value) * 10000.0;
+    const double scaled = roundHalfEven(value * 10000.0);
     // Below 2^63 the whole number goes through a 64-bit integer, one instruction instead of a 128-bit
     // conversion in software.
-    if (scaled < 9223372036854775808.0)
-        m_tenThousandths += static_cast<qint64>(roundHalfEven(value * 10000.0));
+    if (std::fabs(scaled) < 9223372036854775808.0)
+        m_tenThousandths += static_cast<qint64>(scaled);
     else if (std::fabs(value) < exactLimit / 10000.0)
-        m_tenThousandths += static_cast<Exact>(roundHalfEven(value * 10000.0));
+        m_tenThousandths += static_cast<Exact>(scaled);
     else
         m_beyond += value;
 }
